@@ -37,24 +37,34 @@ std::string format_density(std::uint64_t tenths) {
     return s;
 }
 
-Outcome check(std::string source, std::string_view keyword) {
+std::string clean(std::string source) {
     if (first_invalid_utf8(source) != std::string::npos) source = to_valid_utf8(source);
-    // The keyword is searched for with its spaces removed, the same string
-    // whose length is measured: the cleaned text never holds a space.
+    normalize(source);
+    return strip(source);
+}
+
+std::uint64_t utf16_length(std::string_view text) {
+    if (first_invalid_utf8(text) == std::string_view::npos) return utf8::utf16_length(text);
+    return utf8::utf16_length(to_valid_utf8(text));
+}
+
+Outcome measure(std::string_view cleaned, std::string_view keyword) {
+    // A caller may hand in text that did not come from clean(); read it the
+    // same way clean() reads its input.
+    std::string valid_text;
+    if (first_invalid_utf8(cleaned) != std::string_view::npos) {
+        valid_text = to_valid_utf8(cleaned);
+        cleaned = valid_text;
+    }
     const std::string kw = without_spaces(to_valid_utf8(keyword));
 
-    normalize(source);
     Outcome out;
-    out.text = strip(source);
-    std::string().swap(source);  // the working copy is no longer needed
-
-    out.characters = utf8::utf16_length(out.text);
+    out.characters = utf8::utf16_length(cleaned);
     out.keyword_length = utf8::utf16_length(kw);
     const std::string chars = std::to_string(out.characters);
 
     if (out.characters < out.keyword_length) {
         out.refused = true;
-        out.text.clear();
         out.message = kRefusalText;
         out.caption = kRefusalCaption;
         return out;
@@ -64,7 +74,7 @@ Outcome check(std::string source, std::string_view keyword) {
         out.caption = std::string(kSiteLabel) + kCaption;
         return out;
     }
-    out.occurrences = count_folded(out.text, kw);
+    out.occurrences = count_folded(cleaned, kw);
     // Percent of the text taken up by occurrences, rounded half up to one
     // decimal, in floating point so that long texts cannot overflow.
     const double tenths = std::floor(static_cast<double>(out.occurrences) * static_cast<double>(out.keyword_length) *
@@ -75,6 +85,13 @@ Outcome check(std::string source, std::string_view keyword) {
                   format_density(out.density_tenths) + "%。";
     out.caption = kCaption;
     return out;
+}
+
+Check check(std::string source, std::string_view keyword) {
+    Check c;
+    c.text = clean(std::move(source));
+    c.outcome = measure(c.text, keyword);
+    return c;
 }
 
 }  // namespace quorvel

@@ -1,0 +1,110 @@
+#include "input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "encoding.h"
+
+namespace quorvel::cli {
+namespace {
+
+// Closes a file descriptor on every path.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ > STDERR_FILENO) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string display_name(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+}  // namespace
+
+bool read_all(const std::string& path, std::string& bytes, std::string& error) {
+    bytes.clear();
+    const Fd fd(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // A regular file is read into a buffer of its exact size, so a large page
+    // is held once. A pipe is read in chunks that are joined at the end, so
+    // the page is never held more than twice on the way.
+    struct stat st {};
+    const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    constexpr std::size_t kChunk = std::size_t{16} << 20;
+    std::vector<std::string> chunks;
+    std::string* buf = &bytes;
+    if (sized) bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buf->size()) {
+            // A pipe, or a file that grew while it was read: go on in chunks.
+            chunks.emplace_back();
+            buf = &chunks.back();
+            buf->resize(kChunk);
+            used = 0;
+        }
+        const ssize_t n = ::read(fd.get(), buf->data() + used, buf->size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    buf->resize(used);
+    if (!chunks.empty()) {
+        std::size_t total = bytes.size();
+        for (const std::string& c : chunks) total += c.size();
+        bytes.reserve(total);
+        for (std::string& c : chunks) {
+            bytes.append(c);
+            std::string().swap(c);
+        }
+    }
+    return true;
+}
+
+Page load_page(const std::string& path, std::optional<std::string_view> encoding) {
+    Page page;
+    std::string bytes;
+    std::string why;
+    if (!read_all(path, bytes, why)) {
+        page.error = "cannot read " + display_name(path) + ": " + why;
+        return page;
+    }
+    Sniffed sniffed = sniff_encoding(bytes);
+    if (encoding && *encoding != sniffed.encoding) {
+        // The named encoding wins; a byte-order mark is skipped only when it
+        // is that encoding's own.
+        sniffed = {*encoding, 0};
+    }
+    const std::size_t skipped = sniffed.bom_length;
+    if (skipped > 0) bytes.erase(0, skipped);
+    Decoded decoded = decode(std::move(bytes), sniffed.encoding);
+    if (!decoded.ok) {
+        page.error = "cannot decode " + display_name(path) + " as " + std::string(sniffed.encoding) +
+                     ": " + decoded.error + " at byte offset " + std::to_string(decoded.error_offset + skipped);
+        return page;
+    }
+    page.ok = true;
+    page.text = std::move(decoded.text);
+    return page;
+}
+
+}  // namespace quorvel::cli

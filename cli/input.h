@@ -1,0 +1,30 @@
+// Reading a page file (or standard input) and turning it into UTF-8 text.
+#ifndef QUORVEL_CLI_INPUT_H
+#define QUORVEL_CLI_INPUT_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::cli {
+
+// A page ready for the check, or why it could not be read.
+struct Page {
+    bool ok = false;
+    std::string text;   // UTF-8
+    std::string error;  // what went wrong, naming the file; empty when ok
+};
+
+// Reads all of the file at `path` ("-" for standard input). Returns false and
+// sets `error` (the system's reason) when it cannot be read.
+bool read_all(const std::string& path, std::string& bytes, std::string& error);
+
+// Reads a page and decodes it: a byte-order mark wins, else a charset its
+// first 1024 bytes declare, else UTF-8; `encoding` (an encoding name as
+// encoding_for_label gives it) overrides the last two. Bytes that do not
+// decode are an error that names the file and the byte offset.
+Page load_page(const std::string& path, std::optional<std::string_view> encoding);
+
+}  // namespace quorvel::cli
+
+#endif

@@ -1,0 +1,117 @@
+// quorvel-density: the keyword-density check from the command line, for
+// checking many pages from a shell.
+#include <getopt.h>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "encoding.h"
+#include "input.h"
+#include "quorvel/density.h"
+#include "report.h"
+
+namespace {
+
+constexpr int kComputed = 0;
+constexpr int kRefused = 1;
+constexpr int kTrouble = 2;
+
+constexpr const char* kUsage =
+    "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [FILE...]\n"
+    "Measures how dense each KEYWORD is in the visible text of each page FILE\n"
+    "(standard input when no FILE is given, or for \"-\").\n"
+    "\n"
+    "  -k, --keyword KEYWORD  a keyword to count; may be given several times\n"
+    "                         (none: only the characters are counted)\n"
+    "      --json             one JSON object per result per line\n"
+    "      --text             print the cleaned text after each result\n"
+    "      --encoding NAME    decode every FILE as NAME (e.g. gbk, big5, utf-8)\n"
+    "                         instead of what it declares\n"
+    "      --help             print this help and exit\n"
+    "      --version          print the version and exit\n"
+    "\n"
+    "Exit status: 0 when every result was computed, 1 when a keyword was\n"
+    "longer than a page's text, 2 on a usage error or a file that could not\n"
+    "be read or decoded.\n";
+
+struct Options {
+    std::vector<std::string> keywords;
+    bool json = false;
+    bool text = false;
+    std::optional<std::string_view> encoding;
+    std::vector<std::string> files;
+};
+
+int usage_error(const std::string& why) {
+    std::cerr << "quorvel-density: " << why << "\nTry 'quorvel-density --help' for more information.\n";
+    return kTrouble;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    enum { kJson = 256, kText, kEncoding, kHelp, kVersion };
+    static const option kLong[] = {
+        {"keyword", required_argument, nullptr, 'k'}, {"json", no_argument, nullptr, kJson},
+        {"text", no_argument, nullptr, kText},        {"encoding", required_argument, nullptr, kEncoding},
+        {"help", no_argument, nullptr, kHelp},        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    Options opt;
+    opterr = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv, ":k:", kLong, nullptr);
+        if (c == -1) break;
+        switch (c) {
+            case 'k': opt.keywords.emplace_back(optarg); break;
+            case kJson: opt.json = true; break;
+            case kText: opt.text = true; break;
+            case kEncoding: {
+                const auto enc = quorvel::cli::encoding_for_label(optarg);
+                if (!enc) return usage_error("unknown encoding '" + std::string(optarg) + "'");
+                opt.encoding = *enc;
+                break;
+            }
+            case kHelp: std::cout << kUsage; return kComputed;
+            case kVersion: std::cout << "quorvel-density " << QUORVEL_VERSION << '\n'; return kComputed;
+            case ':': return usage_error("option '" + std::string(argv[optind - 1]) + "' needs an argument");
+            default: return usage_error("unknown option '" + std::string(argv[optind - 1]) + "'");
+        }
+    }
+    for (int i = optind; i < argc; ++i) opt.files.emplace_back(argv[i]);
+    if (opt.files.empty()) opt.files.emplace_back("-");
+    if (opt.keywords.empty()) opt.keywords.emplace_back();
+
+    int status = kComputed;
+    const bool prefix = opt.files.size() > 1;
+    for (const std::string& file : opt.files) {
+        quorvel::cli::Page page = quorvel::cli::load_page(file, opt.encoding);
+        if (!page.ok) {
+            std::cout.flush();
+            std::cerr << "quorvel-density: " << page.error << '\n';
+            status = kTrouble;
+            continue;
+        }
+        const std::string text = quorvel::clean(std::move(page.text));
+        for (const std::string& keyword : opt.keywords) {
+            const quorvel::Outcome outcome = quorvel::measure(text, keyword);
+            const quorvel::cli::Result r{file, keyword, text, outcome};
+            if (opt.json) {
+                quorvel::cli::write_json(std::cout, r);
+            } else {
+                quorvel::cli::write_plain(std::cout, r, prefix, opt.text);
+            }
+            if (outcome.refused && status == kComputed) status = kRefused;
+        }
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::perror("quorvel-density: cannot write the results");
+        return kTrouble;
+    }
+    return status;
+}

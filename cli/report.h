@@ -1,0 +1,32 @@
+// Writing the result of a check, as a line of text or as a JSON object.
+#ifndef QUORVEL_CLI_REPORT_H
+#define QUORVEL_CLI_REPORT_H
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "quorvel/density.h"
+
+namespace quorvel::cli {
+
+// One result: a file's cleaned text measured against one keyword.
+struct Result {
+    std::string_view file;     // the path as given, "-" for standard input
+    std::string_view keyword;  // as given, spaces included
+    std::string_view text;     // the cleaned text
+    const Outcome& outcome;
+};
+
+// The message as the box shows it, on one line; with `prefix_file`, after the
+// file name and ": ". With `with_text`, the cleaned text follows on the next
+// line, unless the check was refused.
+void write_plain(std::ostream& out, const Result& r, bool prefix_file, bool with_text);
+
+// One JSON object on one line, with the fields file, keyword, refused,
+// characters, occurrences, density, message, caption and text.
+void write_json(std::ostream& out, const Result& r);
+
+}  // namespace quorvel::cli
+
+#endif

@@ -1,0 +1,334 @@
+// Tests of the command line: choosing and decoding a page's encoding, and the
+// quorvel-density command run as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "encoding.h"
+
+namespace fs = std::filesystem;
+using quorvel::cli::decode;
+using quorvel::cli::encoding_for_label;
+using quorvel::cli::sniff_encoding;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Encoding labels and sniffing
+
+TEST(EncodingLabels, ResolveAsWebPagesUseThem) {
+    const struct {
+        const char* label;
+        const char* encoding;  // nullptr: no such encoding
+    } cases[] = {
+        {"gb2312", "GBK"},         {"GBK", "GBK"},          {" GB_2312-80\t", "GBK"}, {"x-gbk", "GBK"},
+        {"gb18030", "gb18030"},    {"big5", "Big5"},        {"Big5-HKSCS", "Big5"},   {"latin1", "windows-1252"},
+        {"iso-8859-1", "windows-1252"}, {"us-ascii", "windows-1252"}, {"utf8", "UTF-8"}, {"UTF-8", "UTF-8"},
+        {"shift_jis", "Shift_JIS"}, {"utf-16", "UTF-16LE"}, {"hz-gb-2312", "replacement"},
+        {"gb 2312", nullptr},      {"", nullptr},           {"utf-8x", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto got = encoding_for_label(c.label);
+        if (c.encoding == nullptr) {
+            EXPECT_FALSE(got.has_value()) << c.label;
+        } else {
+            ASSERT_TRUE(got.has_value()) << c.label;
+            EXPECT_EQ(*got, c.encoding) << c.label;
+        }
+    }
+}
+
+TEST(EncodingSniffing, ByteOrderMarkThenDeclarationThenUtf8) {
+    const std::string padding(1100, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+        std::size_t bom;
+    } cases[] = {
+        {"no declaration", "<html><p>hi</p>", "UTF-8", 0},
+        {"meta charset", "<html><head><meta charset=\"gb2312\">", "GBK", 0},
+        {"meta charset unquoted, upper case", "<META CHARSET=Big5>", "Big5", 0},
+        {"http-equiv content type", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "GBK",
+         0},
+        {"content before http-equiv", "<meta content='text/html;charset=windows-1251' http-equiv='content-type'>",
+         "windows-1251", 0},
+        {"content type without http-equiv is not a declaration", "<meta content=\"text/html; charset=gbk\">", "UTF-8",
+         0},
+        {"declaration inside a comment is skipped", "<!-- <meta charset=gbk> --><p>", "UTF-8", 0},
+        {"declaration past the first 1024 bytes is not read", padding + "<meta charset=gbk>", "UTF-8", 0},
+        {"unknown label falls back", "<meta charset=klingon>", "UTF-8", 0},
+        {"a declared UTF-16 is read as UTF-8", "<meta charset=utf-16>", "UTF-8", 0},
+        {"UTF-8 mark", "\xEF\xBB\xBF<meta charset=gbk>", "UTF-8", 3},
+        {"UTF-16LE mark", std::string("\xFF\xFE<\0", 4), "UTF-16LE", 2},
+        {"UTF-16BE mark", std::string("\xFE\xFF\0<", 4), "UTF-16BE", 2},
+    };
+    for (const auto& c : cases) {
+        const auto s = sniff_encoding(c.bytes);
+        EXPECT_EQ(s.encoding, c.encoding) << c.name;
+        EXPECT_EQ(s.bom_length, c.bom) << c.name;
+    }
+}
+
+TEST(EncodingDecoding, DecodesOrPointsAtTheFirstBadByte) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+        const char* text;     // nullptr: must fail
+        std::size_t offset;   // of the failure
+    } cases[] = {
+        {"GBK", "\xD6\xD0\xCE\xC4 seo", "GBK", "中文 seo", 0},
+        {"GBK euro sign", "\x80", "GBK", "€", 0},
+        {"gb18030 four-byte sequence", "\x81\x30\x81\x30", "gb18030", "\xC2\x80", 0},
+        {"Big5", "\xA4\xA4\xA4\xE5", "Big5", "中文", 0},
+        {"windows-1252 upper half", "caf\xE9 \x80", "windows-1252", "café €", 0},
+        {"UTF-16LE", std::string("a\0\x2D\x4E", 4), "UTF-16LE", "a中", 0},
+        {"UTF-8 passes through", "中文", "UTF-8", "中文", 0},
+        {"bad UTF-8", "ab\xE4\xB8x", "UTF-8", nullptr, 2},
+        {"bad GBK lead", "ab\xD6\xD0\xFF", "GBK", nullptr, 4},
+        {"GBK cut short", "ab\xD6", "GBK", nullptr, 2},
+        {"Big5 bad trail", "\xA4\xA4\xA4\x05", "Big5", nullptr, 2},
+        {"replacement cannot be decoded", "abc", "replacement", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const auto d = decode(c.bytes, c.encoding);
+        if (c.text == nullptr) {
+            EXPECT_FALSE(d.ok) << c.name;
+            EXPECT_EQ(d.error_offset, c.offset) << c.name;
+            EXPECT_FALSE(d.error.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(d.ok) << c.name << ": " << d.error;
+            EXPECT_EQ(d.text, c.text) << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The command, run out of process
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class DensityCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quorvel-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path file(const std::string& name, const std::string& bytes) {
+        write_file(dir_ / name, bytes);
+        return dir_ / name;
+    }
+
+    // Runs the command with the given arguments and standard input, from the
+    // test's own folder so that relative file names work.
+    Ran run(const std::vector<std::string>& args, const std::string& input = "") {
+        write_file(dir_ / "stdin", input);
+        std::string cmd = "cd " + shell_quote(dir_.string()) + " && " + shell_quote(QUORVEL_DENSITY_EXE);
+        for (const auto& a : args) cmd += " " + shell_quote(a);
+        cmd += " < stdin > stdout 2> stderr";
+        const int raw = std::system(cmd.c_str());
+        Ran r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read_file(dir_ / "stdout");
+        r.err = read_file(dir_ / "stderr");
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+// The examples a user of the tool meets, through the command's plain output.
+TEST_F(DensityCommand, PlainOutputGivesTheMessageAndTheCleanedText) {
+    const struct {
+        std::string source;
+        std::string keyword;
+        std::string message;
+        std::string text;  // empty and no text line when refused
+        int status;
+    } cases[] = {
+        {"aaaa", "aa", "有4个字符，关键字出现3次，关键字密度为150%。", "aaaa", 0},
+        {"", "", "有0个字符", "", 0},
+        {"", "a", "关键字居然比文章长！", "", 1},
+        {"abc", "   ", "有3个字符", "abc", 0},
+        {"ABCabc", "abc", "有6个字符，关键字出现2次，关键字密度为100%。", "ABCabc", 0},
+        {"<meta name=\"keywords\" content=\"seo tool\">\r\n<meta name=\"description\" content=\"about seo\">\r\n"
+         "<p>SEO is seo</p><script>var a = 1;</script><% Response.Write(\"x\") %>",
+         "seo", "有23个字符，关键字出现4次，关键字密度为52.2%。", "seotoolaboutseoSEOisseo", 0},
+        {"<SCRIPT>abc</SCRIPT>def", "", "有3个字符", "def", 0},
+        {"x<script>abc", "", "有1个字符", "x", 0},
+        {"a<%>b", "", "有2个字符", "ab", 0},
+        {"x<y z", "", "有1个字符", "x", 0},
+        {"&lt;b&gt;bold&nbsp;x", "", "有6个字符", "bboldx", 0},
+        {"<meta name=\"description\" content=\"abc\"/>", "", "有4个字符", "abc/", 0},
+        {"b" + std::string(75, 'x') + "bbb", "b", "有79个字符，关键字出现4次，关键字密度为5.1%。",
+         "b" + std::string(75, 'x') + "bbb", 0},
+        {"<p>关键字密度，关键字</p>", "关键字", "有9个字符，关键字出现2次，关键字密度为66.7%。", "关键字密度，关键字", 0},
+        {"seo tool and seotool", "seo tool", "有17个字符，关键字出现2次，关键字密度为82.4%。", "seotoolandseotool",
+         0},
+    };
+    for (const auto& c : cases) {
+        const Ran r = run({"-k", c.keyword, "--text"}, c.source);
+        EXPECT_EQ(r.status, c.status) << c.source;
+        const std::string expected = c.message + "\n" + (c.status == 1 ? "" : c.text + "\n");
+        EXPECT_EQ(r.out, expected) << c.source;
+        EXPECT_EQ(r.err, "") << c.source;
+    }
+}
+
+TEST_F(DensityCommand, ResultsGoFileByFileThenKeywordByKeyword) {
+    const auto one = file("one.html", "<p>seo seo</p>");
+    const auto two = file("two.html", "<b>中文seo</b>");
+    const Ran r = run({"-k", "seo", "one.html", "-k", "中", "two.html"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "one.html: 有6个字符，关键字出现2次，关键字密度为100%。\n"
+              "one.html: 有6个字符，关键字出现0次，关键字密度为0%。\n"
+              "two.html: 有5个字符，关键字出现1次，关键字密度为60%。\n"
+              "two.html: 有5个字符，关键字出现1次，关键字密度为20%。\n");
+}
+
+TEST_F(DensityCommand, JsonLinesReadBackWithEveryField) {
+    file("page.html", "<meta name=\"keywords\" content=\"a\\b\"><p>\"ab\" AB</p>\t<p>x</p>");
+    const Ran r = run({"--json", "-k", "ab", "-k", "", "-k", "abcdefghijklmnop", "page.html", "-"}, "zab");
+    EXPECT_EQ(r.status, 1);
+    std::istringstream lines(r.out);
+    std::vector<nlohmann::json> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(got.size(), 6u);
+    const std::vector<std::string> fields = {"file",    "keyword", "refused", "characters", "occurrences",
+                                             "density", "message", "caption", "text"};
+    for (const auto& j : got) {
+        std::vector<std::string> keys;
+        for (const auto& item : j.items()) keys.push_back(item.key());
+        EXPECT_EQ(keys.size(), fields.size());
+        for (const auto& f : fields) EXPECT_TRUE(j.contains(f)) << f;
+    }
+    // The meta content comes first, quotes and spaces are gone, a backslash stays.
+    EXPECT_EQ(got[0]["file"], "page.html");
+    EXPECT_EQ(got[0]["keyword"], "ab");
+    EXPECT_EQ(got[0]["text"], "a\\babABx");
+    EXPECT_EQ(got[0]["characters"], 8);
+    EXPECT_EQ(got[0]["occurrences"], 2);
+    EXPECT_EQ(got[0]["density"], 50);
+    EXPECT_EQ(got[0]["refused"], false);
+    EXPECT_EQ(got[0]["caption"], "字符计算");
+    // No keyword: nothing counted.
+    EXPECT_EQ(got[1]["occurrences"], nullptr);
+    EXPECT_EQ(got[1]["density"], nullptr);
+    EXPECT_EQ(got[1]["message"], "有8个字符");
+    EXPECT_EQ(got[1]["caption"], "Tesmarin字符计算");
+    // Refused: no counts and no text.
+    EXPECT_EQ(got[2]["refused"], true);
+    EXPECT_EQ(got[2]["characters"], 8);
+    EXPECT_EQ(got[2]["occurrences"], nullptr);
+    EXPECT_EQ(got[2]["text"], nullptr);
+    EXPECT_EQ(got[2]["message"], "关键字居然比文章长！");
+    EXPECT_EQ(got[2]["caption"], "不作计算");
+    // Standard input, named "-"; a density with a decimal part.
+    EXPECT_EQ(got[3]["file"], "-");
+    EXPECT_EQ(got[3]["text"], "zab");
+    EXPECT_EQ(got[3]["occurrences"], 1);
+    EXPECT_DOUBLE_EQ(got[3]["density"].get<double>(), 66.7);
+}
+
+TEST_F(DensityCommand, DeclaredAndOverriddenEncodings) {
+    // "关键字" in GBK, in a page that says so, and the same page told apart
+    // by --encoding.
+    const std::string gbk_kw = "\xB9\xD8\xBC\xFC\xD7\xD6";
+    file("gbk.html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" + gbk_kw);
+    file("plain.html", gbk_kw);
+    file("big5.html", "<meta charset=big5>\xC3\xF6\xC1\xE4\xA6\x72");
+    const Ran r = run({"-k", "关键字", "--text", "gbk.html"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "有3个字符，关键字出现1次，关键字密度为100%。\n关键字\n");
+    const Ran b = run({"--text", "big5.html"});
+    EXPECT_EQ(b.out, "有3个字符\n關鍵字\n");
+    const Ran o = run({"--encoding", "gbk", "--text", "plain.html"});
+    EXPECT_EQ(o.out, "有3个字符\n关键字\n");
+    const Ran bad = run({"--encoding", "utf-8", "plain.html"});
+    EXPECT_EQ(bad.status, 2);
+}
+
+TEST_F(DensityCommand, BadInputsAreReportedAndTheOthersStillRun) {
+    file("good.html", "<p>ok</p>");
+    file("bad.html", "<p>ok</p>\xC3(");
+    const Ran r = run({"missing.html", "good.html", "bad.html", "-"}, "stdin text");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "good.html: 有2个字符\n-: 有9个字符\n");
+    EXPECT_NE(r.err.find("missing.html"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.html"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("byte offset 9"), std::string::npos) << r.err;
+}
+
+TEST_F(DensityCommand, ExitStatuses) {
+    file("page.html", "abc");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        bool says_something_on_stderr;
+    } cases[] = {
+        {{"page.html"}, 0, false},
+        {{"-k", "abc", "page.html"}, 0, false},
+        {{"-k", "abcd", "page.html"}, 1, false},
+        {{"-k", "abcd", "-k", "a", "page.html"}, 1, false},
+        {{"-k", "abcd", "page.html", "missing.html"}, 2, true},
+        {{"--help"}, 0, false},
+        {{"--version"}, 0, false},
+        {{"--bogus"}, 2, true},
+        {{"-q"}, 2, true},
+        {{"-k"}, 2, true},
+        {{"--encoding", "klingon", "page.html"}, 2, true},
+        {{"page.html", "."}, 2, true},
+    };
+    for (const auto& c : cases) {
+        const Ran r = run(c.args, "");
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(r.status, c.status) << joined;
+        EXPECT_EQ(!r.err.empty(), c.says_something_on_stderr) << joined << ": " << r.err;
+    }
+    EXPECT_NE(run({"--help"}).out.find("Usage: quorvel-density"), std::string::npos);
+    EXPECT_EQ(run({"--version"}).out.rfind("quorvel-density ", 0), 0u);
+}
+
+}  // namespace
