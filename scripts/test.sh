@@ -1,0 +1,33 @@
+#!/bin/sh
+# Sets Quorvel up (see setup.sh) and runs every test: the unit and command
+# tests, the desktop program's tests in a virtual X display, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
+# run of the engine, a short run of the benchmarks and the install checks.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "Tests"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
+
+step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=address,undefined -DQUORVEL_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+step "Fuzzing the engine for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
+    -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
+cmake --build build-fuzz --target density_fuzz -j"$jobs"
+mkdir -p fuzz-corpus
+build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict=fuzz/density.dict \
+    -print_final_stats=1 fuzz-corpus fuzz/corpus
+
+step "Benchmarks (a short run; see README for the full one)"
+build/bench/density_bench --benchmark_filter='1MB' --benchmark_min_time=0.05
+
+step "All tests passed"
