@@ -1,0 +1,30 @@
+// Quorvel's desktop program: one copy per user, one fixed window holding the
+// tool page.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "Unit1.h"
+#include "instance_lock.h"
+
+int main(int, char**) {
+    // The program takes no arguments; whatever it is given is ignored.
+    // A copy that finds another one running, or cannot tell, ends at once
+    // without a word.
+    if (!quorvel::platform::acquire_instance_lock("title")) return 0;
+
+    g_set_prgname(kApplicationId);
+    gdk_set_program_class(kApplicationId);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr,
+                     "quorvel: cannot open a display. Start Quorvel from a desktop session, or set DISPLAY "
+                     "(for example, run it under xvfb-run).\n");
+        return 1;
+    }
+    g_set_application_name(kApplicationTitle);
+
+    TForm1 form;
+    form.Show();
+    gtk_main();
+    return 0;
+}
