@@ -14,13 +14,14 @@ int main(int, char**) {
     if (!quorvel::platform::acquire_instance_lock("title")) return 0;
 
     g_set_prgname(kApplicationId);
-    gdk_set_program_class(kApplicationId);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr,
                      "quorvel: cannot open a display. Start Quorvel from a desktop session, or set DISPLAY "
                      "(for example, run it under xvfb-run).\n");
         return 1;
     }
+    // The window's class is the application id, as the desktop entry says.
+    gdk_set_program_class(kApplicationId);
     g_set_application_name(kApplicationTitle);
 
     TForm1 form;

@@ -177,15 +177,18 @@ void TForm1::MessageBox(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
     // The page waits for the answer, which goes back when the user presses OK.
     struct Pending {
-        WebKitScriptMessageReply* reply;
-        JSCContext* context;
+        Pending(WebKitScriptMessageReply* r, JSCContext* c)
+            : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
         ~Pending() {
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
         }
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+        WebKitScriptMessageReply* reply;
+        JSCContext* context;
     };
-    auto pending = std::make_shared<Pending>(
-        Pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+    auto pending = std::make_shared<Pending>(reply, jsc_value_get_context(message));
     platform::show_message_box(Form1, string_property(message, "text"), string_property(message, "caption"),
                                [pending] {
                                    JSCValue* done = jsc_value_new_undefined(pending->context);
