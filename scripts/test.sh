@@ -2,7 +2,8 @@
 # Sets Quorvel up (see setup.sh) and runs every test: the unit and command
 # tests, the desktop program's tests in a virtual X display, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
-# run of the engine, a short run of the benchmarks and the install checks.
+# run of the engine, a short run of the benchmarks, and the install and
+# package checks.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -28,6 +29,9 @@ build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict
     -print_final_stats=1 fuzz-corpus fuzz/corpus
 
 step "Benchmarks (a short run; see README for the full one)"
-build/bench/density_bench --benchmark_filter='1MB' --benchmark_min_time=0.05
+build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05
+
+step "Install and package"
+xvfb-run -a -s "-screen 0 1280x1024x24" scripts/install-check.sh
 
 step "All tests passed"
