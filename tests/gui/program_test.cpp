@@ -323,7 +323,14 @@ TEST(MainWindow, IsFixedAt649By544) {
     EXPECT_NE(hints.find("program specified minimum size: 649 by 544"), std::string::npos) << hints;
     EXPECT_NE(hints.find("program specified maximum size: 649 by 544"), std::string::npos) << hints;
     EXPECT_NE(hints.find("\"example.tesmarin.Quorvel\", \"example.tesmarin.Quorvel\""), std::string::npos) << hints;
-    EXPECT_NE(hints.find("_MOTIF_WM_HINTS"), std::string::npos) << hints;
+    // The window manager may offer moving, minimising and closing, and
+    // draws a border, a title, the window menu and a minimise button:
+    // nothing to resize or maximise with.
+    EXPECT_NE(hints.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x2c, 0x3a"), std::string::npos) << hints;
+    const std::string icons = sh("xprop -id " + window + " _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'");
+    for (const char* size : {"16 x 16", "24 x 24", "32 x 32", "48 x 48", "128 x 128"}) {
+        EXPECT_NE(icons.find(std::string("Icon (") + size + ")"), std::string::npos) << size << " in " << icons;
+    }
 }
 
 TEST(MainWindow, RightClicksOverThePageShowNoMenuButTheBarTakesThem) {
