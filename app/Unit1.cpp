@@ -108,6 +108,14 @@ TForm1::TForm1() {
     page_view_->on_message("messageBox", [this](JSCValue* m, WebKitScriptMessageReply* r) { MessageBox(m, r); });
 
     gtk_builder_connect_signals(builder_, this);
+
+    // Within the bar, Tab goes to Exit before About, whatever their places.
+    // A window description cannot say this, so it is said here.
+    GList* chain = g_list_append(g_list_append(nullptr, Button1), Button2);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(Panel1), chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(chain);
 }
 
 TForm1::~TForm1() {

@@ -173,6 +173,11 @@ TEST_F(Window, HasItsFixedSizeAndComponents) {
     gtk_widget_get_allocation(form_->Label1, &a);
     EXPECT_EQ(a.x, 48);
     EXPECT_EQ(a.y, 16 + 503);
+    // Tab within the bar: Exit, then About; the label takes no focus.
+    gtk_widget_grab_focus(form_->Button1);
+    g_signal_emit_by_name(form_->Form1, "move-focus", GTK_DIR_TAB_FORWARD);
+    EXPECT_TRUE(gtk_widget_has_focus(form_->Button2));
+    EXPECT_FALSE(gtk_widget_get_can_focus(form_->Label1));
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button1)), "退出");
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button2)), "关于");
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(form_->Label1)), "Tesmarin");
