@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "encoding.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using quorvel::cli::decode;
 using quorvel::cli::encoding_for_label;
 using quorvel::cli::sniff_encoding;
+using quorvel::test::read_file;
+using quorvel::test::ScratchFolder;
+using quorvel::test::write_file;
 
 namespace {
 
@@ -126,18 +130,6 @@ std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
 struct Ran {
     int status = -1;
     std::string out;
@@ -146,12 +138,7 @@ struct Ran {
 
 class DensityCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quorvel-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     fs::path file(const std::string& name, const std::string& bytes) {
         write_file(dir_ / name, bytes);
@@ -173,7 +160,8 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    ScratchFolder scratch_{"cli"};
+    fs::path dir_ = scratch_.path();
 };
 
 // The examples a user of the tool meets, through the command's plain output.

@@ -13,22 +13,14 @@
 
 #include "res.h"
 #include "resources.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using quorvel::test::read_file;
+using quorvel::test::write_file;
 
 std::string resource_bytes() {
     GBytes* b = g_resources_lookup_data((std::string(quorvel::platform::kResourceRoot) + "HTM/TEMP").c_str(),
@@ -43,13 +35,7 @@ std::string resource_bytes() {
 
 class Deploy : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quorvel-deploy-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        page_ = dir_ / "temp.htm";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     // The names in the folder other than those given.
     std::size_t others(std::initializer_list<const char*> known) const {
@@ -71,8 +57,9 @@ protected:
         return "";
     }
 
-    fs::path dir_;
-    fs::path page_;
+    quorvel::test::ScratchFolder scratch_{"deploy"};
+    fs::path dir_ = scratch_.path();
+    fs::path page_ = dir_ / "temp.htm";
 };
 
 TEST_F(Deploy, WritesThePageByteForByteWhateverStoodThere) {
@@ -81,31 +68,31 @@ TEST_F(Deploy, WritesThePageByteForByteWhateverStoodThere) {
 
     // Nothing there; the name and type in any letter case.
     ExtractResourceToFile("temp", "htm", page_.string());
-    EXPECT_EQ(read(page_), page);
+    EXPECT_EQ(read_file(page_), page);
     ExtractResourceToFile("TEMP", "Htm", page_.string());
-    EXPECT_EQ(read(page_), page);
+    EXPECT_EQ(read_file(page_), page);
 
     // An older page, longer than this one, is replaced, not overwritten in part.
-    write(page_, std::string(page.size() * 2, 'x'));
+    write_file(page_, std::string(page.size() * 2, 'x'));
     ExtractResourceToFile("temp", "htm", page_.string());
-    EXPECT_EQ(read(page_), page);
+    EXPECT_EQ(read_file(page_), page);
     EXPECT_EQ(others({"temp.htm"}), 0u) << "no private file left behind";
 }
 
 TEST_F(Deploy, APlantedLinkIsReplacedNotFollowed) {
     const fs::path victim = dir_ / "victim";
-    write(victim, "precious");
+    write_file(victim, "precious");
     fs::create_symlink(victim, page_);
     ExtractResourceToFile("temp", "htm", page_.string());
-    EXPECT_EQ(read(victim), "precious");
+    EXPECT_EQ(read_file(victim), "precious");
     EXPECT_FALSE(fs::is_symlink(page_));
-    EXPECT_EQ(read(page_), resource_bytes());
+    EXPECT_EQ(read_file(page_), resource_bytes());
     // A link to where nothing is yet is not followed either.
     fs::remove(page_);
     fs::create_symlink(dir_ / "planted", page_);
     ExtractResourceToFile("temp", "htm", page_.string());
     EXPECT_FALSE(fs::exists(dir_ / "planted"));
-    EXPECT_EQ(read(page_), resource_bytes());
+    EXPECT_EQ(read_file(page_), resource_bytes());
     struct stat st {};
     ASSERT_EQ(::lstat(page_.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, ::geteuid());

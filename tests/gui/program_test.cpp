@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ask_to_close.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -29,17 +30,8 @@ extern char** environ;
 
 namespace {
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using quorvel::test::read_file;
+using quorvel::test::write_file;
 
 // Runs a shell command and returns what it printed.
 std::string sh(const std::string& cmd) {
@@ -115,8 +107,6 @@ void send_delete_window(const std::string& window) {
 class Sandbox {
 public:
     Sandbox() {
-        char tmpl[] = "/tmp/quorvel-program-XXXXXX";
-        if (::mkdtemp(tmpl)) root = tmpl;
         for (const char* d : {"run", "tmp", "home", "data/applications", "config"}) fs::create_directories(root / d);
         fs::permissions(root / "run", fs::perms::owner_all);
         env["XDG_RUNTIME_DIR"] = (root / "run").string();
@@ -129,24 +119,24 @@ public:
         env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
         env["NO_AT_BRIDGE"] = "1";
     }
-    ~Sandbox() { fs::remove_all(root); }
 
     // Registers a browser for http addresses that writes each address it is
     // given to `log`.
     fs::path register_browser() {
         const fs::path log = root / "opened.log";
         const fs::path script = root / "browser.sh";
-        write(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
+        write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\n");
         fs::permissions(script, fs::perms::owner_all);
-        write(root / "data/applications/quorvel-test-browser.desktop",
+        write_file(root / "data/applications/quorvel-test-browser.desktop",
               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
                   " %u\nMimeType=x-scheme-handler/http;\nNoDisplay=true\n");
-        write(root / "config/mimeapps.list",
+        write_file(root / "config/mimeapps.list",
               "[Default Applications]\nx-scheme-handler/http=quorvel-test-browser.desktop\n");
         return log;
     }
 
-    fs::path root;
+    quorvel::test::ScratchFolder scratch{"program"};
+    fs::path root = scratch.path();
     std::map<std::string, std::string> env;
 };
 
@@ -219,8 +209,8 @@ public:
         });
         return id;
     }
-    std::string out() const { return read(out_); }
-    std::string err() const { return read(err_); }
+    std::string out() const { return read_file(out_); }
+    std::string err() const { return read_file(err_); }
 
 private:
     static constexpr int kRunning = -1000;
@@ -231,7 +221,7 @@ private:
 };
 
 const std::string& page_bytes() {
-    static const std::string page = read(QUORVEL_PAGE_FILE);
+    static const std::string page = read_file(QUORVEL_PAGE_FILE);
     return page;
 }
 
@@ -271,28 +261,28 @@ TEST(SingleInstance, ALockThatCannotBeMadeEndsTheProgramQuietly) {
 TEST(PageFile, IsThePageByteForByteAndReplacesWhatWasThere) {
     Sandbox box;
     const fs::path page = box.root / "tmp" / "temp.htm";
-    write(page, "an older page, or something else altogether");
+    write_file(page, "an older page, or something else altogether");
     Program p(box, {"--display=:999", "ignored-argument"});
     const std::string window = p.main_window();
     ASSERT_NE(window, "") << p.err();
-    EXPECT_EQ(read(page), page_bytes());
+    EXPECT_EQ(read_file(page), page_bytes());
     // It stays after the program has ended.
     click(geometry(window).x + 560 + 37, geometry(window).y + 503 + 8 + 12);
     EXPECT_EQ(p.wait(), 0) << "the Exit button ends the program";
-    EXPECT_EQ(read(page), page_bytes());
+    EXPECT_EQ(read_file(page), page_bytes());
 }
 
 TEST(PageFile, APlantedLinkIsNotFollowed) {
     Sandbox box;
     const fs::path page = box.root / "tmp" / "temp.htm";
     const fs::path victim = box.root / "home" / "precious.txt";
-    write(victim, "precious");
+    write_file(victim, "precious");
     fs::create_symlink(victim, page);
     Program p(box);
     ASSERT_NE(p.main_window(), "") << p.err();
-    EXPECT_EQ(read(victim), "precious");
+    EXPECT_EQ(read_file(victim), "precious");
     EXPECT_FALSE(fs::is_symlink(page));
-    EXPECT_EQ(read(page), page_bytes());
+    EXPECT_EQ(read_file(page), page_bytes());
 }
 
 TEST(PageFile, AnUnwritableTemporaryFolderGivesTheErrorBoxAndTheWindowStillOpens) {
@@ -363,11 +353,11 @@ TEST(MainWindow, AboutAndTheLabelOpenTheSiteInTheDefaultBrowser) {
     ASSERT_NE(window, "") << p.err() << " exit " << p.wait(0s);
     const Geometry g = geometry(window);
     click(g.x + 480 + 37, g.y + 503 + 8 + 12);
-    EXPECT_TRUE(wait_for([&] { return lines(read(log)).size() == 1; }, 10s)) << p.err();
+    EXPECT_TRUE(wait_for([&] { return lines(read_file(log)).size() == 1; }, 10s)) << p.err();
     click(g.x + 48 + 15, g.y + 503 + 16 + 6);
-    EXPECT_TRUE(wait_for([&] { return lines(read(log)).size() == 2; }, 10s)) << p.err();
+    EXPECT_TRUE(wait_for([&] { return lines(read_file(log)).size() == 2; }, 10s)) << p.err();
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(read(log),
+    EXPECT_EQ(read_file(log),
               "http://www.tesmarin.example/?qq=vintarok\n"
               "http://www.tesmarin.example/tools/?qq=vintarok\n");
     EXPECT_TRUE(p.running());
