@@ -45,6 +45,14 @@ struct Options {
     std::vector<std::string> files;
 };
 
+// The option getopt_long just stopped at: a short one by its letter, a long
+// one as it was written.
+std::string option_name(char** argv, int short_option) {
+    const std::string word = argv[optind - 1];
+    if (word.rfind("--", 0) == 0) return word.substr(0, word.find('='));
+    return std::string("-") + static_cast<char>(short_option);
+}
+
 int usage_error(const std::string& why) {
     std::cerr << "quorvel-density: " << why << "\nTry 'quorvel-density --help' for more information.\n";
     return kTrouble;
@@ -78,8 +86,16 @@ int main(int argc, char** argv) {
             }
             case kHelp: std::cout << kUsage; return kComputed;
             case kVersion: std::cout << "quorvel-density " << QUORVEL_VERSION << '\n'; return kComputed;
-            case ':': return usage_error("option '" + std::string(argv[optind - 1]) + "' needs an argument");
-            default: return usage_error("unknown option '" + std::string(argv[optind - 1]) + "'");
+            case ':': return usage_error("option '" + option_name(argv, optopt) + "' needs an argument");
+            default: {
+                const std::string name = option_name(argv, optopt);
+                for (const option* o = kLong; o->name; ++o) {
+                    if (name == std::string("--") + o->name) {
+                        return usage_error("option '" + name + "' takes no argument");
+                    }
+                }
+                return usage_error("unknown option '" + name + "'");
+            }
         }
     }
     for (int i = optind; i < argc; ++i) opt.files.emplace_back(argv[i]);

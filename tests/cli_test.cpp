@@ -305,6 +305,8 @@ TEST_F(DensityCommand, ExitStatuses) {
         {{"--bogus"}, 2, true},
         {{"-q"}, 2, true},
         {{"-k"}, 2, true},
+        {{"--keyword"}, 2, true},
+        {{"--json=yes"}, 2, true},
         {{"--encoding", "klingon", "page.html"}, 2, true},
         {{"page.html", "."}, 2, true},
     };
@@ -317,6 +319,10 @@ TEST_F(DensityCommand, ExitStatuses) {
     }
     EXPECT_NE(run({"--help"}).out.find("Usage: quorvel-density"), std::string::npos);
     EXPECT_EQ(run({"--version"}).out.rfind("quorvel-density ", 0), 0u);
+    // Usage errors name the option as it was written.
+    EXPECT_EQ(run({"-q"}).err.rfind("quorvel-density: unknown option '-q'\n", 0), 0u);
+    EXPECT_EQ(run({"--keyword"}).err.rfind("quorvel-density: option '--keyword' needs an argument\n", 0), 0u);
+    EXPECT_EQ(run({"--json=yes"}).err.rfind("quorvel-density: option '--json' takes no argument\n", 0), 0u);
 }
 
 }  // namespace
