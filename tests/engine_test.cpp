@@ -417,11 +417,11 @@ TEST(Differential, LongerInputsAgreeWithModel) {
 }
 
 // ---------------------------------------------------------------------------
-// Long texts. The counter folds the cleaned text in windows of 1 MiB, carrying
-// a little of each window into the next; these put matches on and across the
-// window seams. The texts hold nothing the cleaning removes, so the cleaned
-// text is the text itself, and the expected count comes from a plain
-// position-by-position comparison.
+// Long texts. The counter folds the cleaned text in windows (of 64 KiB, so
+// every MiB is a seam), carrying a little of each window into the next; these
+// put matches on and across the window seams. The texts hold nothing the
+// cleaning removes, so the cleaned text is the text itself, and the expected
+// count comes from a plain position-by-position comparison.
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -521,6 +521,156 @@ TEST(LongText, RandomLettersCountLikePositionByPosition) {
         const quorvel::Check c = quorvel::check(source, to_utf8(keyword));
         EXPECT_EQ(c.outcome.characters, utf16_units(text));
         EXPECT_EQ(c.outcome.occurrences, count_by_position(text, keyword));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Edges. The engine reads long texts in blocks of 32 and 64 bytes, checks the
+// source for UTF-8 in segments that double from 64 bytes, and counts in
+// windows of 64 KiB. These slide snippets whose handling needs the bytes on
+// both sides of a place across every offset near such edges. What each
+// snippet becomes was worked out by hand; the reference model agrees on the
+// snippet alone.
+
+// Offsets that put a snippet across the first block and segment edges and
+// across later segment edges (at 448, 960, 1984, 4032 and 8128 bytes).
+std::vector<std::size_t> edge_offsets() {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < 300; ++k) out.push_back(k);
+    for (const std::size_t edge : {448, 960, 1984, 4032, 8128}) {
+        for (std::size_t k = edge - 40; k < edge + 8; ++k) out.push_back(k);
+    }
+    return out;
+}
+
+std::string repeat(std::string_view unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
+}
+
+struct Snippet {
+    const char* name;
+    std::string source;
+    std::string text;  // what clean() makes of it
+};
+
+// Each snippet after k bytes of "a" and before nothing or a run of "b" (both
+// left alone by the cleaning) cleans to its text between the same bytes.
+void expect_cleaned_anywhere(const std::vector<Snippet>& rows) {
+    for (const Snippet& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(reference::check(row.source, "").text, row.text);
+        for (const std::string& tail : {std::string(), std::string(70, 'b')}) {
+            for (const std::size_t k : edge_offsets()) {
+                const std::string before(k, 'a');
+                ASSERT_EQ(quorvel::clean(before + row.source + tail), before + row.text + tail)
+                    << "after " << k << " bytes, " << tail.size() << " after";
+            }
+        }
+    }
+}
+
+TEST(Edges, InvalidBytesFoundWhereverTheyFall) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t first_invalid;
+        std::string valid;
+    } rows[] = {
+        {"StrayAfterFourBytes", "\xF0\x9F\x98\x80\x80", 4, "\U0001F600" FFFD},
+        {"TruncatedThreeBytes", "\xE4\xB8" "x", 0, FFFD FFFD "x"},
+        {"LoneLead", "\xC3", 0, FFFD},
+        {"Surrogate", "\xED\xA0\x80", 0, FFFD FFFD FFFD},
+        {"ExtraContinuation", "\xC3\xA9\xA9", 2, "\u00E9" FFFD},
+        {"AboveMaximum", "\xF4\x90\x80\x80", 0, FFFD FFFD FFFD FFFD},
+        {"ContinuationRun", "\x80\x80\x80\x80\x80\x80", 0, FFFD FFFD FFFD FFFD FFFD FFFD},
+        {"ValidFourByteRun", "\U0001F600\U0001F600\U0001F600", std::string_view::npos,
+         "\U0001F600\U0001F600\U0001F600"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& tail : {std::string(), std::string(40, 'b')}) {
+            for (const std::size_t k : edge_offsets()) {
+                const std::string before(k, 'a');
+                const std::string input = before + row.bytes + tail;
+                const std::string valid = before + row.valid + tail;
+                const std::size_t first =
+                    row.first_invalid == std::string_view::npos ? row.first_invalid : k + row.first_invalid;
+                ASSERT_EQ(quorvel::first_invalid_utf8(input), first) << "after " << k << " bytes";
+                ASSERT_EQ(quorvel::to_valid_utf8(input), valid) << "after " << k << " bytes";
+                ASSERT_EQ(quorvel::clean(input), valid) << "after " << k << " bytes";
+            }
+        }
+    }
+}
+
+// Entity chains, and invalid bytes met while the entities are still being
+// worked out.
+TEST(Edges, EntitiesRemovedWhereverTheyFall) {
+    expect_cleaned_anywhere({
+        {"Chain", "&l&g&nbsp;t;t;x", "x"},
+        {"ChainThenInvalidByte", "&l&g&nbsp;t;t;\xFF" "x", FFFD "x"},
+        {"InvalidByteThenChain", "\xFF&l&g&nbsp;t;t;x", FFFD "x"},
+        {"InvalidByteInsideEntity", "&nb\xFFsp;x", "&nb" FFFD "sp;x"},
+        {"InvalidByteLongAfterChain", "&l&g&nbsp;t;t;" + std::string(100, 'z') + "\xC3", std::string(100, 'z') + FFFD},
+        {"SpacesJoinEntity", "&g" + std::string(40, ' ') + "t;x", "x"},
+        {"TabsBlockEntity", "&nb\t\tsp;x", "&nbsp;x"},
+        // Removals further on must still see a tab or quote left behind.
+        {"TabEarlyInChain", "&\tl&g&nbsp;t;t;x", "&lt;x"},
+        {"QuoteEarlyInChain", "&l\"&g&nbsp;t;t;x", "&lt;x"},
+        {"AmpersandRun", std::string(100, '&') + "lt;x", std::string(99, '&') + "x"},
+        {"SemicolonRun", "&" + std::string(70, ';') + "x", "&" + std::string(70, ';') + "x"},
+        {"NbspRun", repeat("&nbsp;", 20) + "x", "x"},
+        {"EntityAfterQuietStretch", "&" + std::string(40, 'q') + "&gt;x", "&" + std::string(40, 'q') + "x"},
+    });
+}
+
+// Tags and server blocks, whose ends and openers may fall on either side of
+// a block edge.
+TEST(Edges, TagsAndServerBlocksRemovedWhereverTheyFall) {
+    expect_cleaned_anywhere({
+        {"TagsAndServerBlocks", "<a>b<%c%>d<e<%>f>g", "bdg"},
+        {"ServerBlockInsideTag", "<<%>l%>m>n", "m>n"},
+        {"StrayClosers", "i>j%>k", "i>j%>k"},
+        {"LongTag", "<" + std::string(150, 't') + ">o", "o"},
+        {"LongServerBlock", "<%" + std::string(150, 's') + "%>p", "p"},
+        {"ScriptBlock", "<script>" + std::string(100, 'v') + "</script>q", "q"},
+        {"ServerOpenerAcrossScriptBlock", "<<script>x</script>%r%>s", "s"},
+    });
+}
+
+// A match across the seam of two windows, where either, both or neither of
+// them holds a letter that has to be folded first; and a keyword longer than
+// a quarter of a window, whose windows grow with it.
+TEST(Edges, MatchesAcrossWindowsFoldedOrNot) {
+    constexpr std::size_t kWindow = 1 << 16;
+    const std::string x = "x";
+    std::mt19937 rng(5);
+    std::string long_keyword(20000, 'a');
+    for (char& c : long_keyword) c = static_cast<char>('a' + rng() % 4);
+    std::string upper_keyword = long_keyword;
+    for (std::size_t i = 0; i < upper_keyword.size(); i += 3) upper_keyword[i] = static_cast<char>(upper_keyword[i] - 32);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string keyword;
+        std::uint64_t occurrences;
+    } rows[] = {
+        {"FoldedThenPlain", "A" + repeat(x, kWindow - 2) + "ab" + repeat(x, 100), "ab", 1},
+        {"PlainThenFolded", repeat(x, kWindow - 1) + "aB" + repeat(x, 100), "ab", 1},
+        {"PlainThenPlain", repeat(x, kWindow - 1) + "ab" + repeat(x, 100), "ab", 1},
+        {"FoldedThenFolded", "A" + repeat(x, kWindow - 2) + "aB" + repeat(x, 100), "ab", 1},
+        {"FoldedThenPlainLongMatch", "A" + repeat(x, kWindow - 10) + "abcdefghijklmnopqrst", "abcdefghijklmnopqrst", 1},
+        {"LongKeyword", repeat("y", 70000) + long_keyword + "zz" + upper_keyword + "zz" + long_keyword + "y",
+         long_keyword, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const quorvel::Check c = quorvel::check(row.text, row.keyword);
+        EXPECT_TRUE(c.text == row.text);
+        EXPECT_EQ(c.outcome.characters, row.text.size());
+        EXPECT_EQ(c.outcome.occurrences, row.occurrences);
     }
 }
 

@@ -7,10 +7,18 @@
 
 namespace quorvel {
 
-// Number of positions where `keyword` starts in `text`, letters compared
-// without regard to case; overlapping occurrences all count ("aa" occurs 3
-// times in "aaaa"). Both are valid UTF-8; the keyword is not empty.
-std::uint64_t count_folded(std::string_view text, std::string_view keyword);
+// What measuring a keyword takes from the text, in one pass over it.
+struct Tally {
+    // Length of the text in UTF-16 code units.
+    std::uint64_t units = 0;
+    // Number of positions where the keyword starts in the text, letters
+    // compared without regard to case; overlapping occurrences all count
+    // ("aa" occurs 3 times in "aaaa"). 0 for an empty keyword.
+    std::uint64_t occurrences = 0;
+};
+
+// Both are valid UTF-8.
+Tally tally(std::string_view text, std::string_view keyword);
 
 }  // namespace quorvel
 

@@ -38,9 +38,8 @@ std::string format_density(std::uint64_t tenths) {
 }
 
 std::string clean(std::string source) {
-    if (first_invalid_utf8(source) != std::string::npos) source = to_valid_utf8(source);
     normalize(source);
-    return strip(source);
+    return strip(std::move(source));
 }
 
 std::uint64_t utf16_length(std::string_view text) {
@@ -48,18 +47,16 @@ std::uint64_t utf16_length(std::string_view text) {
     return utf8::utf16_length(to_valid_utf8(text));
 }
 
-Outcome measure(std::string_view cleaned, std::string_view keyword) {
-    // A caller may hand in text that did not come from clean(); read it the
-    // same way clean() reads its input.
-    std::string valid_text;
-    if (first_invalid_utf8(cleaned) != std::string_view::npos) {
-        valid_text = to_valid_utf8(cleaned);
-        cleaned = valid_text;
-    }
+namespace {
+
+// measure() on text known to be valid UTF-8.
+Outcome measure_valid(std::string_view cleaned, std::string_view keyword) {
     const std::string kw = without_spaces(to_valid_utf8(keyword));
 
+    const Tally tally = quorvel::tally(cleaned, kw);
+
     Outcome out;
-    out.characters = utf8::utf16_length(cleaned);
+    out.characters = tally.units;
     out.keyword_length = utf8::utf16_length(kw);
     const std::string chars = std::to_string(out.characters);
 
@@ -74,7 +71,7 @@ Outcome measure(std::string_view cleaned, std::string_view keyword) {
         out.caption = std::string(kSiteLabel) + kCaption;
         return out;
     }
-    out.occurrences = count_folded(cleaned, kw);
+    out.occurrences = tally.occurrences;
     // Percent of the text taken up by occurrences, rounded half up to one
     // decimal, in floating point so that long texts cannot overflow.
     const double tenths = std::floor(static_cast<double>(out.occurrences) * static_cast<double>(out.keyword_length) *
@@ -87,10 +84,24 @@ Outcome measure(std::string_view cleaned, std::string_view keyword) {
     return out;
 }
 
+}  // namespace
+
+Outcome measure(std::string_view cleaned, std::string_view keyword) {
+    // A caller may hand in text that did not come from clean(); read it the
+    // same way clean() reads its input.
+    std::string valid_text;
+    if (first_invalid_utf8(cleaned) != std::string_view::npos) {
+        valid_text = to_valid_utf8(cleaned);
+        cleaned = valid_text;
+    }
+    return measure_valid(cleaned, keyword);
+}
+
 Check check(std::string source, std::string_view keyword) {
     Check c;
     c.text = clean(std::move(source));
-    c.outcome = measure(c.text, keyword);
+    // What clean() gives is always valid UTF-8: no need to check it again.
+    c.outcome = measure_valid(c.text, keyword);
     return c;
 }
 

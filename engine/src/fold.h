@@ -3,16 +3,31 @@
 #define QUORVEL_ENGINE_FOLD_H
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvel::fold {
 
 // Simple case fold of one code point.
 char32_t fold(char32_t c);
 
+// Folding never makes text more than this many times longer: ASCII folds to
+// ASCII, and a longer character to at most four bytes.
+constexpr std::size_t kMaxGrowth = 2;
+
+// Writes the simple case fold of valid UTF-8 text to out, which has room for
+// kMaxGrowth * valid.size() bytes; returns how many bytes it wrote.
+std::size_t fold_into(std::string_view valid, char* out);
+
 // Appends the simple case fold of valid UTF-8 text to out.
 void append_folded(std::string_view valid, std::string& out);
+
+// The characters below U+10000, other than c, whose simple fold is c, as
+// pairs (c, character). Characters from U+10000 on are not listed: callers
+// treat every one of them as one that may fold.
+std::span<const std::pair<char32_t, char32_t>> others_folding_to(char32_t c);
 
 // If the valid UTF-8 text starting at `text` matches `pattern` ignoring case,
 // returns how many bytes of text the match covers; otherwise 0. `pattern` is

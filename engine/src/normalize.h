@@ -6,11 +6,13 @@
 
 namespace quorvel {
 
-// Removes, one after the other and matching case exactly, every space,
-// "&nbsp;", "&gt;", "&lt;", tab, line feed, carriage return and double quote,
-// working in place. Each removal is one left-to-right pass over what the one
-// before it left, so "&nb sp;" loses its space and then goes as "&nbsp;",
-// while "&nb\tsp;" keeps "&nbsp;" because tabs go only after the entities.
+// Reads every byte that is not part of a well-formed UTF-8 sequence as U+FFFD
+// (EF BF BD), then removes, one after the other and matching case exactly,
+// every space, "&nbsp;", "&gt;", "&lt;", tab, line feed, carriage return and
+// double quote, working in place (from the first invalid byte on, in a new
+// buffer). Each removal is one left-to-right pass over what the one before it
+// left, so "&nb sp;" loses its space and then goes as "&nbsp;", while
+// "&nb\tsp;" keeps "&nbsp;" because tabs go only after the entities.
 void normalize(std::string& text);
 
 }  // namespace quorvel

@@ -1,14 +1,21 @@
 #include "strip.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
+#include "pack.h"
 #include "rope.h"
+#include "simd.h"
 
 namespace quorvel {
 namespace {
 
-// Appended so that every search for a script closer finds one.
+// Put after the text so that every search for a script closer finds one. It
+// is never copied onto the text: it comes last in every rope, and it can
+// neither hold nor complete a meta prefix (which has no "<" after its
+// first byte, while the guard starts with one).
 constexpr std::string_view kGuard = "<script></script>";
 
 constexpr std::string_view kDescription = "<metaname=descriptioncontent=";
@@ -16,155 +23,406 @@ constexpr std::string_view kKeywords = "<metaname=keywordscontent=";
 constexpr std::string_view kScriptOpen = "<script";
 constexpr std::string_view kScriptClose = "</script>";
 
-const char* find_byte(std::string_view s, char c) {
-    return static_cast<const char*>(std::memchr(s.data(), c, s.size()));
+inline void copy16(char* dst, const char* src) {
+    char t[16];
+    std::memcpy(t, src, 16);
+    std::memcpy(dst, t, 16);
 }
 
-// Last stage: removes every run from "<" through the next ">". A "<" that
-// never meets a ">" removes everything after it, which is also what the "<"
-// appended at the end does.
-class TagStage {
-public:
-    explicit TagStage(std::string& out) : out_(out) {}
+inline void copy8(char* dst, const char* src) {
+    char t[8];
+    std::memcpy(t, src, 8);
+    std::memcpy(dst, t, 8);
+}
 
-    void feed(std::string_view s) {
-        while (!s.empty()) {
-            if (inside_) {
-                const char* gt = find_byte(s, '>');
-                if (!gt) return;
-                inside_ = false;
-                s.remove_prefix(static_cast<std::size_t>(gt - s.data()) + 1);
-            } else {
-                const char* lt = find_byte(s, '<');
-                if (!lt) {
-                    out_.append(s);
-                    return;
-                }
-                out_.append(s.data(), static_cast<std::size_t>(lt - s.data()));
-                inside_ = true;
-                s.remove_prefix(static_cast<std::size_t>(lt - s.data()) + 1);
-            }
+// Copies len bytes down from src to dst (dst < src) inside one buffer. When
+// they are at least sixteen bytes apart, in sixteen-byte moves that never
+// read a byte already overwritten (nor past the source) and never write
+// past the destination.
+inline void copy_down(char* dst, const char* src, std::size_t len) {
+    if (len == 0 || dst == src) return;
+    if (static_cast<std::size_t>(src - dst) < 16) {
+        std::memmove(dst, src, len);
+        return;
+    }
+    if (len >= 16) {
+        const char* const end = src + len;
+        char* const out_end = dst + len;
+        for (; end - src >= 16; src += 16, dst += 16) copy16(dst, src);
+        if (src != end) copy16(out_end - 16, end - 16);
+    } else if (len >= 8) {
+        copy8(dst, src);
+        copy8(dst + len - 8, src + len - 8);
+    } else {
+        for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+    }
+}
+
+// Where the kept text goes. The meta contents come first in the cleaned
+// text but are read before the page's own text, so what is kept of them
+// goes aside; what is kept of the page's text is moved down in the page's
+// own buffer, behind the point being read. As soon as that point is far
+// enough ahead, the text kept so far moves up to leave room for the part
+// kept aside, which is copied in front at the end.
+class Output {
+public:
+    enum Mode { Aside, InPlace, After };
+
+    explicit Output(char* buf) : buf_(buf) {}
+
+    void set_mode(Mode mode) { mode_ = mode; }
+
+    void put(const char* p, std::size_t len) {
+        switch (mode_) {
+            case Aside: front_.append(p, len); break;
+            case After: back_.append(p, len); break;
+            case InPlace: put_in_place(p, len); break;
         }
     }
 
+    // Puts the cleaned text in `text`, whose buffer is buf.
+    void finish(std::string& text) {
+        if (room_made_) {
+            std::memcpy(buf_, front_.data(), front_.size());
+            text.resize(w_);
+        } else if (w_ == 0) {
+            // Nothing kept in place (the meta contents may have been long):
+            // what was kept aside is the whole text.
+            text = std::move(front_);
+        } else {
+            text.resize(w_);
+            text.insert(0, front_);
+        }
+        text.append(back_);
+    }
+
+    // Where the text kept from the page's own text at `read` goes, to be
+    // written directly and then passed to advance(); null when the text now
+    // read is not the page's own.
+    char* place(const char* read) {
+        if (mode_ != InPlace) return nullptr;
+        make_room(read);
+        return buf_ + w_;
+    }
+    void advance(std::size_t len) { w_ += len; }
+
 private:
-    std::string& out_;
-    bool inside_ = false;
+    void make_room(const char* read) {
+        if (!room_made_ && static_cast<std::size_t>(read - buf_) >= w_ + front_.size()) {
+            if (!front_.empty()) std::memmove(buf_ + front_.size(), buf_, w_);
+            w_ += front_.size();
+            room_made_ = true;
+        }
+    }
+
+    void put_in_place(const char* p, std::size_t len) {
+        if (len == 0) return;
+        make_room(p);
+        copy_down(buf_ + w_, p, len);
+        w_ += len;
+    }
+
+    char* buf_;
+    std::size_t w_ = 0;  // end of what is kept in place
+    bool room_made_ = false;
+    Mode mode_ = Aside;
+    std::string front_;
+    std::string back_;
 };
 
-// Removes every run from "<%" through the next "%>", the closer searched from
-// the opener's own position so that "<%>" is a whole block. An opener with no
-// closer removes everything after it; the "<%" appended at the end removes
-// itself. The text it keeps goes on to the tag stage.
-class ServerStage {
+// The server and tag stages as one scanner over the text the script stage
+// keeps, fed in runs. The server stage removes every run from "<%" through
+// the next "%>", the closer searched from the opener's own position so that
+// "<%>" is a whole block; the tag stage then removes every run from "<"
+// through the next ">". So outside a tag, "<%" opens a server block and any
+// other "<" a tag; inside a tag, "<%" still opens a server block (whose "%>"
+// hides any ">" in it) and only ">" ends the tag. An opener with no closer
+// removes everything after it, which is also what the "<%" and "<" appended
+// at the end do; so nothing is left to do at the end.
+class TagScanner {
 public:
-    explicit ServerStage(TagStage& next) : next_(next) {}
-
-    void feed(std::string_view s) {
-        while (!s.empty()) {
-            if (inside_) {
-                if (percent_ && s[0] == '>') {
-                    inside_ = percent_ = false;
-                    s.remove_prefix(1);
-                    continue;
-                }
-                const char* pct = find_byte(s, '%');
-                while (pct && pct + 1 < s.data() + s.size() && pct[1] != '>') {
-                    pct = find_byte(s.substr(static_cast<std::size_t>(pct - s.data()) + 1), '%');
-                }
-                if (!pct) {
-                    percent_ = false;
-                    return;
-                }
-                if (pct + 1 == s.data() + s.size()) {
-                    percent_ = true;  // a '>' at the start of the next run closes
-                    return;
-                }
-                inside_ = percent_ = false;
-                s.remove_prefix(static_cast<std::size_t>(pct - s.data()) + 2);
-                continue;
+    template <class Scan, class Out>
+    void feed(const char* p, std::size_t n, Out& out) {
+        if (n == 0) return;
+        std::size_t i = 0;
+        if (lt_pending_) {
+            // The "<" that ended the run before.
+            lt_pending_ = false;
+            if (p[0] == '%') {
+                open_server();
+                i = 1;
+            } else {
+                state_ = Tag;
             }
-            if (pending_lt_) {
-                pending_lt_ = false;
-                if (s[0] == '%') {
-                    inside_ = percent_ = true;
-                    s.remove_prefix(1);
-                    continue;
+        }
+        while (i < n) {
+            if constexpr (Scan::kChunks) {
+                if (state_ == Text || state_ == Tag) {
+                    i = chunks<Scan>(p, i, n, out);
+                    if (i == n) return;
                 }
-                next_.feed("<");
             }
-            std::size_t from = 0;
-            for (;;) {
-                const char* lt = find_byte(s.substr(from), '<');
-                if (!lt) {
-                    next_.feed(s);
-                    return;
-                }
-                const auto at = static_cast<std::size_t>(lt - s.data());
-                if (at + 1 == s.size()) {
-                    next_.feed(s.substr(0, at));
-                    pending_lt_ = true;
-                    return;
-                }
-                if (s[at + 1] == '%') {
-                    next_.feed(s.substr(0, at));
-                    inside_ = percent_ = true;
-                    s.remove_prefix(at + 2);
+            switch (state_) {
+                case Text: {
+                    const std::size_t j = Scan::find_byte(p, i, n, '<');
+                    out.put(p + i, j - i);
+                    if (j + 1 >= n) {
+                        lt_pending_ = j + 1 == n;
+                        return;
+                    }
+                    if (p[j + 1] == '%') {
+                        open_server();
+                        i = j + 2;
+                    } else {
+                        state_ = Tag;
+                        i = j + 1;
+                    }
                     break;
                 }
-                from = at + 1;
+                case Tag: {
+                    const std::size_t j = Scan::find_tag_end(p, i, n);
+                    if (j == n) return;
+                    if (p[j] == '>') {
+                        state_ = Text;
+                        i = j + 1;
+                    } else if (j + 1 == n) {
+                        lt_pending_ = true;
+                        return;
+                    } else {
+                        open_server();
+                        i = j + 2;
+                    }
+                    break;
+                }
+                case Server:
+                case ServerInTag: {
+                    if (percent_ && p[i] == '>') {
+                        close_server();
+                        i += 1;
+                        break;
+                    }
+                    percent_ = false;
+                    const std::size_t j = Scan::find_server_end(p, i, n);
+                    if (j == n) return;
+                    if (j + 1 == n) {
+                        percent_ = true;
+                        return;
+                    }
+                    close_server();
+                    i = j + 2;
+                    break;
+                }
             }
         }
     }
 
-    // The appended "<%": a "<" still waiting is followed by "<", not "%", so
-    // it is text; the appended opener then removes itself, or the opener
-    // still open already removes the rest.
-    void finish() {
-        if (!inside_ && pending_lt_) next_.feed("<");
-        pending_lt_ = false;
+private:
+    enum State : unsigned char { Text, Tag, Server, ServerInTag };
+
+    // Outside server blocks, whether the bytes after position i are inside a
+    // tag depends only on whether the last "<" or ">" up to i is a "<". So
+    // for 64 bytes at a time that hold no "<%", adding the "<" marks to the
+    // mask of "<"s and plain bytes carries a 1 from each "<" through the
+    // plain bytes after it, up to the next ">"; the carry into the block is
+    // whether it starts inside a tag, the carry out whether it ends inside
+    // one. Kept are the bytes that are not "<" and follow no open "<". Only
+    // for text written in place; returns where it stopped.
+    template <class Scan, class Out>
+    std::size_t chunks(const char* p, std::size_t i, std::size_t n, Out& out) {
+        while (n - i >= 65) {  // the byte after the block tells "<%" apart
+            simd::prefetch_ahead(p, i, n);
+            char* const dst = out.place(p + i);
+            if (dst == nullptr) break;
+            const typename Scan::Marks m = Scan::marks(p + i);
+            if (m.server_open != 0) break;
+            const std::uint64_t carry_in = state_ == Tag;
+            const std::uint64_t marks = m.lt | m.gt;
+            const std::uint64_t carries = ~marks | m.lt;
+            const unsigned __int128 sum = static_cast<unsigned __int128>(carries) + m.lt + carry_in;
+            const std::uint64_t carried = static_cast<std::uint64_t>(sum) ^ carries ^ m.lt;  // carry into each bit
+            const std::uint64_t inside_after = m.lt | (carried & ~marks);
+            const std::uint64_t inside_before = (inside_after << 1) | carry_in;
+            out.advance(Scan::store_kept(p + i, ~(m.lt | inside_before), dst));
+            state_ = static_cast<std::uint64_t>(sum >> 64) != 0 ? Tag : Text;
+            i += 64;
+        }
+        return i;
     }
 
-private:
-    TagStage& next_;
-    bool inside_ = false;
-    bool percent_ = false;     // inside, and the byte before was the '%' of "%>"
-    bool pending_lt_ = false;  // outside, and the run ended with a '<'
+    void open_server() {
+        state_ = state_ == Text ? Server : ServerInTag;
+        percent_ = true;  // the opener's "%" may be the closer's
+    }
+    void close_server() {
+        state_ = state_ == Server ? Text : Tag;
+        percent_ = false;
+    }
+
+    State state_ = Text;
+    bool lt_pending_ = false;  // outside a server block, the run before ended with "<"
+    bool percent_ = false;     // inside a server block, the byte before was "%"
 };
+
+// The scanner's searches, byte by byte.
+struct PortableScan {
+    static constexpr bool kChunks = false;
+    struct Marks {
+        std::uint64_t lt, gt, server_open;
+    };
+    static Marks marks(const char*) { return {}; }
+    static std::size_t store_kept(const char*, std::uint64_t, char*) { return 0; }
+
+    static std::size_t find_byte(const char* p, std::size_t i, std::size_t n, char c) {
+        const void* hit = std::memchr(p + i, c, n - i);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+    }
+
+    // The first ">", or "<" followed by "%" or last; n if none.
+    static std::size_t find_tag_end(const char* p, std::size_t i, std::size_t n) {
+        for (; i < n; ++i) {
+            if (p[i] == '>' || (p[i] == '<' && (i + 1 == n || p[i + 1] == '%'))) return i;
+        }
+        return n;
+    }
+
+    // The first "%" followed by ">" or last; n if none.
+    static std::size_t find_server_end(const char* p, std::size_t i, std::size_t n) {
+        for (;;) {
+            i = find_byte(p, i, n, '%');
+            if (i + 1 >= n || p[i + 1] == '>') return i;
+            ++i;
+        }
+    }
+};
+
+#if QUORVEL_HAVE_AVX2
+// The same searches 32 bytes at a time; a pair of bytes is found by testing
+// the block and the block one byte on. The last bytes go one by one.
+struct Avx2Scan {
+    static constexpr bool kChunks = true;
+
+    QUORVEL_AVX2_INLINE static std::uint32_t equal(const char* p, char c) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
+    }
+
+    QUORVEL_AVX2_INLINE static std::uint64_t equal64(const char* p, char c) {
+        return equal(p, c) | static_cast<std::uint64_t>(equal(p + 32, c)) << 32;
+    }
+
+    // For the 64 bytes at p (65 readable): where "<" and ">" are, and where
+    // "<%" starts.
+    struct Marks {
+        std::uint64_t lt, gt, server_open;
+    };
+    QUORVEL_AVX2 static Marks marks(const char* p) {
+        const std::uint64_t lt = equal64(p, '<');
+        return {lt, equal64(p, '>'), lt & equal64(p + 1, '%')};
+    }
+
+    // The 64 bytes at p whose bit in `keep` is set, written to dst (at most
+    // p); returns how many.
+    QUORVEL_AVX2 static std::size_t store_kept(const char* p, std::uint64_t keep, char* dst) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const std::size_t w = pack::store_kept(lo, static_cast<std::uint32_t>(keep), dst);
+        return w + pack::store_kept(hi, static_cast<std::uint32_t>(keep >> 32), dst + w);
+    }
+
+    QUORVEL_AVX2 static std::size_t find_byte(const char* p, std::size_t i, std::size_t n, char c) {
+        for (; i + 32 <= n; i += 32) {
+            simd::prefetch_ahead(p, i, n);
+            if (const std::uint32_t m = equal(p + i, c)) return i + static_cast<std::size_t>(__builtin_ctz(m));
+        }
+        return PortableScan::find_byte(p, i, n, c);
+    }
+
+    QUORVEL_AVX2 static std::size_t find_tag_end(const char* p, std::size_t i, std::size_t n) {
+        for (; i + 33 <= n; i += 32) {
+            simd::prefetch_ahead(p, i, n);
+            const std::uint32_t m = equal(p + i, '>') | (equal(p + i, '<') & equal(p + i + 1, '%'));
+            if (m != 0) return i + static_cast<std::size_t>(__builtin_ctz(m));
+        }
+        return PortableScan::find_tag_end(p, i, n);
+    }
+
+    QUORVEL_AVX2 static std::size_t find_server_end(const char* p, std::size_t i, std::size_t n) {
+        for (; i + 33 <= n; i += 32) {
+            simd::prefetch_ahead(p, i, n);
+            const std::uint32_t m = equal(p + i, '%') & equal(p + i + 1, '>');
+            if (m != 0) return i + static_cast<std::size_t>(__builtin_ctz(m));
+        }
+        return PortableScan::find_server_end(p, i, n);
+    }
+};
+
+QUORVEL_AVX2_FLATTEN void feed_avx2(TagScanner& tags, const char* p, std::size_t n, Output& out) {
+    tags.feed<Avx2Scan>(p, n, out);
+}
+#endif
+
+void feed(TagScanner& tags, std::string_view run, Output& out) {
+#if QUORVEL_HAVE_AVX2
+    if (simd::has_avx2()) {
+        feed_avx2(tags, run.data(), run.size(), out);
+        return;
+    }
+#endif
+    tags.feed<PortableScan>(run.data(), run.size(), out);
+}
+
+// The pieces of `from` between `begin` and `end`, pushed onto `to`.
+void push_range(const Rope& from, std::size_t begin, std::size_t end, Rope& to) {
+    from.for_each(begin, end, [&to](std::size_t, std::string_view run) { to.push(run); });
+}
 
 }  // namespace
 
-std::string strip(std::string& normalized) {
-    normalized.append(kGuard);
+std::string strip(std::string normalized) {
     const std::string_view base = normalized;
 
     // The description content goes in front of the whole text, then the
     // keywords content, searched for in what that left, in front of it all.
-    Rope text;
-    text.push(base);
-    std::string_view description;
-    if (const Rope::Match m = text.find_folded(kDescription, 0)) {
-        const std::size_t from = m.pos + m.len;
-        description = base.substr(from, text.find('>', from) - from);
+    Rope page;
+    page.push(base);
+    page.push(kGuard);
+    Rope description;
+    std::size_t description_from = Rope::npos;  // in the page; no ">" up to description_to
+    std::size_t description_to = Rope::npos;    // the first ">" after it
+    if (const Rope::Match m = page.find_folded(kDescription, 0)) {
+        description_from = m.pos + m.len;
+        description_to = page.find('>', description_from);
+        push_range(page, description_from, description_to, description);
     }
+    // The first ">" in the page at or after `from` (the guard holds one), not
+    // searching again what the search for the description's end went over.
+    const auto page_gt = [&](std::size_t from) {
+        if (description_from == Rope::npos || from > description_to) return page.find('>', from);
+        if (from >= description_from) return description_to;
+        const std::size_t gt = page.find('>', from, description_from);
+        return gt != Rope::npos ? gt : description_to;
+    };
 
-    Rope with_description;
-    with_description.push(description);
+    Rope with_description = description;
     with_description.push(base);
+    with_description.push(kGuard);
     Rope working;
     if (const Rope::Match m = with_description.find_folded(kKeywords, 0)) {
         const std::size_t from = m.pos + m.len;
-        with_description.for_each(from, with_description.find('>', from),
-                                  [&working](std::string_view run) { working.push(run); });
+        // The description holds no ">": it ends before the first one.
+        const std::size_t in_page = from > description.size() ? from - description.size() : 0;
+        push_range(with_description, from, description.size() + page_gt(in_page), working);
     }
-    working.push(description);
-    working.push(base);
+    push_range(description, 0, description.size(), working);
+    const std::size_t text_piece = working.push(base);
+    const std::size_t guard_piece = working.push(kGuard);
 
-    std::string out;
-    out.reserve(working.size());
-    TagStage tags(out);
-    ServerStage server(tags);
-    const auto keep = [&server](std::string_view run) { server.feed(run); };
+    Output out(normalized.data());
+    TagScanner tags;
+    const auto keep = [&](std::size_t piece, std::string_view run) {
+        out.set_mode(piece == text_piece ? Output::InPlace : piece < guard_piece ? Output::Aside : Output::After);
+        feed(tags, run, out);
+    };
 
     // Script blocks: from each "<script" through the next "</script>". The
     // guard's closer ends any block that has none of its own, and the guard
@@ -181,8 +439,8 @@ std::string strip(std::string& normalized) {
         if (!close) break;
         pos = close.pos + close.len;
     }
-    server.finish();
-    return out;
+    out.finish(normalized);
+    return normalized;
 }
 
 }  // namespace quorvel

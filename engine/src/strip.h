@@ -7,8 +7,9 @@
 
 namespace quorvel {
 
-// `normalized` is the source after normalize(); the function may append to it.
-std::string strip(std::string& normalized);
+// `normalized` is the source after normalize(). The cleaned text is built in
+// its buffer, behind the point being read, and returned in it.
+std::string strip(std::string normalized);
 
 }  // namespace quorvel
 

@@ -3,58 +3,243 @@
 #include <cstring>
 
 #include "quorvel/density.h"
+#include "simd.h"
 
 namespace quorvel::utf8 {
 namespace {
 
-inline unsigned char at(std::string_view s, std::size_t i) {
-    return static_cast<unsigned char>(s[i]);
-}
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-inline bool is_tail(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// True when the eight bytes at p are all ASCII.
-inline bool ascii8(const char* p) {
+inline std::uint64_t load8(const char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
-    return (w & 0x8080808080808080ULL) == 0;
+    return w;
 }
+
+// Where a scalar validation stopped: at the first invalid byte, or at the
+// first character boundary at or past the point it was asked to reach.
+struct Stop {
+    std::size_t pos;
+    bool invalid;
+};
+
+// Validates s[from, n) from the character boundary `from` until it meets an
+// invalid byte or reaches `until` (at most n).
+Stop validate_scalar(const char* s, std::size_t n, std::size_t from, std::size_t until) {
+    std::size_t i = from;
+    while (i < until) {
+        simd::prefetch_ahead(s, i, n);
+        if (i + 16 <= n && ((load8(s + i) | load8(s + i + 8)) & kHighBits) == 0) {
+            i += 16;
+            continue;
+        }
+        const std::size_t len = sequence_length(s + i, n - i);
+        if (len == 0) return {i, true};
+        i += len;
+    }
+    return {i, false};
+}
+
+// Portable UTF-16 length: eight bytes at a time, counting the bytes that are
+// not continuation bytes (10xxxxxx) and the lead bytes of four-byte
+// sequences (11110xxx) in the word.
+std::uint64_t utf16_length_scalar(const char* p, std::size_t n) {
+    std::uint64_t units = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        simd::prefetch_ahead(p, i, n);
+        const std::uint64_t w = load8(p + i);
+        if ((w & kHighBits) == 0) {
+            units += 8;
+            continue;
+        }
+        const std::uint64_t tails = w & ~(w << 1) & kHighBits;
+        const std::uint64_t fours = w & (w << 1) & (w << 2) & (w << 3) & kHighBits;
+        units += 8 - static_cast<std::uint64_t>(__builtin_popcountll(tails)) +
+                 static_cast<std::uint64_t>(__builtin_popcountll(fours));
+    }
+    for (; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        units += !is_tail(b) + (b >= 0xF0);
+    }
+    return units;
+}
+
+#if QUORVEL_HAVE_AVX2
+
+// Validation 32 bytes at a time by the lookup-table method: three table
+// lookups on the nibbles of each byte and the byte before it flag every
+// malformed pair, and the bytes two and three back tell where a continuation
+// byte must follow a three- or four-byte lead.
+namespace bits {
+constexpr unsigned char kTooShort = 1 << 0;   // lead, then not a continuation
+constexpr unsigned char kTooLong = 1 << 1;    // ASCII, then a continuation
+constexpr unsigned char kOverlong3 = 1 << 2;  // E0 80..9F
+constexpr unsigned char kTooLarge = 1 << 3;   // F4 90..BF, F5.. anything
+constexpr unsigned char kSurrogate = 1 << 4;  // ED A0..BF
+constexpr unsigned char kOverlong2 = 1 << 5;  // C0, C1
+constexpr unsigned char kTooLarge1000 = 1 << 6;  // F5.. 80..8F
+constexpr unsigned char kOverlong4 = 1 << 6;     // F0 80..8F
+constexpr unsigned char kTwoConts = 1 << 7;      // continuation, then continuation
+constexpr unsigned char kCarry = kTooShort | kTooLong | kTwoConts;
+}  // namespace bits
+
+QUORVEL_AVX2_INLINE __m256i table16(unsigned char t0, unsigned char t1, unsigned char t2, unsigned char t3,
+                                    unsigned char t4, unsigned char t5, unsigned char t6, unsigned char t7,
+                                    unsigned char t8, unsigned char t9, unsigned char t10, unsigned char t11,
+                                    unsigned char t12, unsigned char t13, unsigned char t14, unsigned char t15) {
+    const __m128i t = _mm_setr_epi8(static_cast<char>(t0), static_cast<char>(t1), static_cast<char>(t2),
+                                    static_cast<char>(t3), static_cast<char>(t4), static_cast<char>(t5),
+                                    static_cast<char>(t6), static_cast<char>(t7), static_cast<char>(t8),
+                                    static_cast<char>(t9), static_cast<char>(t10), static_cast<char>(t11),
+                                    static_cast<char>(t12), static_cast<char>(t13), static_cast<char>(t14),
+                                    static_cast<char>(t15));
+    return _mm256_broadcastsi128_si256(t);
+}
+
+// The bytes of `in` moved up by N places, the top N bytes of `prev` coming in
+// below.
+template <int N>
+QUORVEL_AVX2_INLINE __m256i shifted_in(__m256i in, __m256i prev) {
+    return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(prev, in, 0x21), 16 - N);
+}
+
+QUORVEL_AVX2_INLINE __m256i high_nibbles(__m256i v) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+struct Avx2Utf8 {
+    __m256i error;
+    __m256i prev;        // the block before
+    __m256i incomplete;  // where the block before ended inside a sequence
+};
+
+QUORVEL_AVX2_INLINE Avx2Utf8 avx2_utf8_start() {
+    const __m256i zero = _mm256_setzero_si256();
+    return {zero, zero, zero};
+}
+
+// Checks one block of 32 bytes, whatever it holds.
+QUORVEL_AVX2_INLINE void avx2_utf8_check(Avx2Utf8& st, __m256i in) {
+    using namespace bits;
+    const __m256i prev1 = shifted_in<1>(in, st.prev);
+    const __m256i byte1_high = _mm256_shuffle_epi8(
+        table16(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+                kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+                kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        high_nibbles(prev1));
+    constexpr unsigned char kLarge = kCarry | kTooLarge | kTooLarge1000;
+    const __m256i byte1_low = _mm256_shuffle_epi8(
+        table16(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+                kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge),
+        _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
+    constexpr unsigned char kCont = kTooLong | kOverlong2 | kTwoConts;
+    const __m256i byte2_high = _mm256_shuffle_epi8(
+        table16(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                kCont | kOverlong3 | kTooLarge1000 | kOverlong4, kCont | kOverlong3 | kTooLarge,
+                kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+                kTooShort),
+        high_nibbles(in));
+    const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1_high, byte1_low), byte2_high);
+
+    // Third and fourth bytes of sequences must be continuations; the pair
+    // check above flags them as "two continuations", which this cancels.
+    const __m256i third = _mm256_subs_epu8(shifted_in<2>(in, st.prev), _mm256_set1_epi8(0xE0 - 0x80));
+    const __m256i fourth = _mm256_subs_epu8(shifted_in<3>(in, st.prev), _mm256_set1_epi8(0xF0 - 0x80));
+    const __m256i must_be_cont =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    st.error = _mm256_or_si256(st.error, _mm256_xor_si256(must_be_cont, special));
+
+    // A lead byte in the last three places whose sequence runs past the block.
+    const __m256i max_complete = _mm256_setr_epi8(
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        -1, static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+    st.incomplete = _mm256_subs_epu8(in, max_complete);
+    st.prev = in;
+}
+
+// Checks 64 bytes. Every block takes the same steps, ASCII or not: in mixed
+// text, guessing wrong which blocks are all ASCII costs more than the steps.
+QUORVEL_AVX2_INLINE void avx2_utf8_block64(Avx2Utf8& st, const char* p) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    avx2_utf8_check(st, a);
+    avx2_utf8_check(st, b);
+}
+
+QUORVEL_AVX2_INLINE bool avx2_utf8_bad(const Avx2Utf8& st) { return !_mm256_testz_si256(st.error, st.error); }
+
+// The vector check goes through the bytes in chunks, starting small and
+// doubling, so that finding an early invalid byte costs in proportion to its
+// distance. When a chunk holds an error, the scalar check pins it down from
+// the last character that started before the chunk.
+constexpr std::size_t kFirstChunk = 64;
+constexpr std::size_t kLastChunk = 4096;
+
+QUORVEL_AVX2 std::size_t first_invalid_avx2(const char* s, std::size_t n) {
+    std::size_t pos = 0;  // a character boundary; everything before it is valid
+    while (pos < n) {
+        Avx2Utf8 st = avx2_utf8_start();
+        std::size_t chunk = kFirstChunk;
+        std::size_t i = pos;
+        std::size_t chunk_start = pos;
+        bool bad = false;
+        while (i < n) {
+            chunk_start = i;
+            const std::size_t end = n - i > chunk ? i + chunk : n;
+            for (; i + 64 <= end; i += 64) {
+                simd::prefetch_ahead(s, i, n);
+                avx2_utf8_block64(st, s + i);
+            }
+            if (i < end) {  // only at the very end: the rest padded with ASCII
+                alignas(32) char tail[64] = {};
+                std::memcpy(tail, s + i, end - i);
+                avx2_utf8_block64(st, tail);
+                i = end;
+            }
+            if (i == n) st.error = _mm256_or_si256(st.error, st.incomplete);
+            if (avx2_utf8_bad(st)) {
+                bad = true;
+                break;
+            }
+            if (chunk < kLastChunk) chunk *= 2;
+        }
+        if (!bad) return std::string_view::npos;
+        // Everything before the last character that starts before the chunk
+        // is valid; that character may be the one cut short.
+        std::size_t from = chunk_start;
+        if (from > pos) {
+            from = chunk_start - 1;
+            while (from > pos && chunk_start - from < 4 && is_tail(static_cast<unsigned char>(s[from]))) --from;
+        }
+        const Stop stop = validate_scalar(s, n, from, i);
+        if (stop.invalid) return stop.pos;
+        pos = stop.pos;
+    }
+    return std::string_view::npos;
+}
+
+QUORVEL_AVX2 std::uint64_t utf16_length_avx2(const char* p, std::size_t n) {
+    // Bytes above 0xBF or below 0x80 (as signed bytes: above -65) start a
+    // character; bytes from 0xF0 start a surrogate pair.
+    const __m256i not_tail_above = _mm256_set1_epi8(-65);
+    const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
+    std::uint64_t units = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        simd::prefetch_ahead(p, i, n);
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const auto starts = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v, not_tail_above)));
+        const auto fours =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v)));
+        units += static_cast<std::uint64_t>(__builtin_popcount(starts) + __builtin_popcount(fours));
+    }
+    return units + utf16_length_scalar(p + i, n - i);
+}
+
+#endif
 
 }  // namespace
-
-std::size_t sequence_length(std::string_view s, std::size_t i) {
-    const unsigned char b0 = at(s, i);
-    if (b0 < 0x80) return 1;
-    const std::size_t left = s.size() - i;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        return left >= 2 && is_tail(at(s, i + 1)) ? 2 : 0;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3) return 0;
-        const unsigned char b1 = at(s, i + 1);
-        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;  // no overlongs
-        const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
-        return b1 >= lo && b1 <= hi && is_tail(at(s, i + 2)) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4) return 0;
-        const unsigned char b1 = at(s, i + 1);
-        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;  // no overlongs
-        const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
-        return b1 >= lo && b1 <= hi && is_tail(at(s, i + 2)) && is_tail(at(s, i + 3)) ? 4 : 0;
-    }
-    return 0;
-}
-
-char32_t decode(const char* p, std::size_t len) {
-    const auto b = [p](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(p[k])); };
-    switch (len) {
-        case 1: return b(0);
-        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
 
 void append(std::string& out, char32_t c) {
     char buf[4];
@@ -82,62 +267,48 @@ void append(std::string& out, char32_t c) {
 }
 
 std::uint64_t utf16_length(std::string_view valid) {
-    // Every byte that is not a continuation byte starts a character; lead
-    // bytes of four-byte sequences start a surrogate pair.
-    std::uint64_t units = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(valid.data());
-    const std::size_t n = valid.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        if (ascii8(valid.data() + i)) {
-            units += 8;
-            continue;
-        }
-        for (std::size_t k = i; k < i + 8; ++k) {
-            units += !is_tail(p[k]) + (p[k] >= 0xF0);
-        }
-    }
-    for (; i < n; ++i) units += !is_tail(p[i]) + (p[i] >= 0xF0);
-    return units;
+#if QUORVEL_HAVE_AVX2
+    if (simd::has_avx2()) return utf16_length_avx2(valid.data(), valid.size());
+#endif
+    return utf16_length_scalar(valid.data(), valid.size());
+}
+
+std::size_t first_invalid(std::string_view bytes) {
+#if QUORVEL_HAVE_AVX2
+    if (simd::has_avx2()) return first_invalid_avx2(bytes.data(), bytes.size());
+#endif
+    const Stop stop = validate_scalar(bytes.data(), bytes.size(), 0, bytes.size());
+    return stop.invalid ? stop.pos : std::string_view::npos;
 }
 
 }  // namespace quorvel::utf8
 
 namespace quorvel {
 
-std::size_t first_invalid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        if (i + 8 <= n && utf8::ascii8(bytes.data() + i)) {
-            i += 8;
-            continue;
-        }
-        const std::size_t len = utf8::sequence_length(bytes, i);
-        if (len == 0) return i;
-        i += len;
-    }
-    return std::string_view::npos;
-}
+std::size_t first_invalid_utf8(std::string_view bytes) { return utf8::first_invalid(bytes); }
 
 std::string to_valid_utf8(std::string_view bytes) {
-    std::size_t bad = first_invalid_utf8(bytes);
+    std::size_t bad = utf8::first_invalid(bytes);
     if (bad == std::string_view::npos) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + 16);
-    out.append(bytes.substr(0, bad));
-    std::size_t i = bad;
-    while (i < bytes.size()) {
-        const std::size_t len = utf8::sequence_length(bytes, i);
-        if (len == 0) {
+    std::size_t i = 0;
+    for (;;) {
+        out.append(bytes.substr(i, bad - i));
+        // A run of invalid bytes, each read as U+FFFD.
+        i = bad;
+        while (i < bytes.size() && utf8::sequence_length(bytes, i) == 0) {
             out.append("\xEF\xBF\xBD");
             ++i;
-        } else {
-            out.append(bytes.substr(i, len));
-            i += len;
         }
+        if (i == bytes.size()) return out;
+        const std::size_t next = utf8::first_invalid(bytes.substr(i));
+        if (next == std::string_view::npos) {
+            out.append(bytes.substr(i));
+            return out;
+        }
+        bad = i + next;
     }
-    return out;
 }
 
 }  // namespace quorvel
