@@ -89,6 +89,8 @@ TForm1::TForm1() {
 
     g_type_ensure(WEBKIT_TYPE_WEB_VIEW);
     g_type_ensure(WEBKIT_TYPE_SETTINGS);
+    g_type_ensure(WEBKIT_TYPE_WEB_CONTEXT);
+    g_type_ensure(WEBKIT_TYPE_WEBSITE_DATA_MANAGER);
     builder_ = gtk_builder_new_from_resource((std::string(platform::kResourceRoot) + "Unit1.ui").c_str());
     gtk_builder_add_callback_symbols(
         builder_, "FormCreate", G_CALLBACK(on_form_create), "FormDestroy", G_CALLBACK(on_form_destroy),

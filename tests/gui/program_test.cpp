@@ -385,6 +385,16 @@ TEST(MainWindow, TheCloseBoxEndsTheProgram) {
     send_delete_window(window);
     EXPECT_EQ(p.wait(), 0);
     EXPECT_TRUE(fs::exists(box.root / "tmp" / "temp.htm"));
+    // The page file is all the program leaves: no cache, no stored data, no
+    // settings in the user's folders (the graphics driver's own shader
+    // cache aside).
+    for (const char* folder : {"home", "data", "config"}) {
+        for (const auto& e : fs::recursive_directory_iterator(box.root / folder)) {
+            if (e.path().string().find("mesa_shader_cache") != std::string::npos) continue;
+            EXPECT_TRUE((e.is_directory() && fs::is_empty(e.path())) || e.path().filename() == ".cache")
+                << e.path();
+        }
+    }
 }
 
 TEST(MainWindow, ACheckThroughTheWindowShowsTheBox) {
