@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <ostream>
@@ -176,6 +177,12 @@ const std::vector<Example>& examples() {
          "\u0414\u041E\u041C\u0434\u043E\u043C", "有6个字符，关键字出现2次，关键字密度为100%。", kCounted},
         {"KelvinAndLongSFoldToAscii", "\u212A\u017F", "KS", "\u212A\u017F",
          "有2个字符，关键字出现1次，关键字密度为100%。", kCounted},
+        {"LongSInsideAsciiKeyword", "Mi\u017F\u017Fi\u017F\u017Fippi", "SSI", "Mi\u017F\u017Fi\u017F\u017Fippi",
+         "有11个字符，关键字出现2次，关键字密度为54.5%。", kCounted},
+        // "@" and "[" differ from "`" and "{" only in the bit that makes a
+        // letter a capital, but they are not letters: they never match.
+        {"CaseBitMattersOutsideLetters", "@[`{", "`{", "@[`{", "有4个字符，关键字出现1次，关键字密度为50%。", kCounted},
+        {"PunctuationExactLetterNot", "{a[a", "[A", "{a[a", "有4个字符，关键字出现1次，关键字密度为50%。", kCounted},
         {"NonBmpLettersFold", "\U00010400\U00010428", "\U00010428", "\U00010400\U00010428",
          "有4个字符，关键字出现2次，关键字密度为100%。", kCounted},
         {"ChineseUntouched", "中文中文", "中", "中文中文", "有4个字符，关键字出现2次，关键字密度为50%。", kCounted},
@@ -491,6 +498,12 @@ std::vector<LongCase> long_cases() {
     cases.push_back({"ManyAThenBOnRepeatedBlocks", repeated(U"aaaaaaab", 400000), U"aaab", 400000});
     cases.push_back({"LongAaabOnLongRun", repeated(U"a", 2 * kMiB + 7) + U"b", repeated(U"a", 40) + U"b", 1});
     cases.push_back({"AabaAcrossSeams", repeated(U"aaba", 700000), U"abaa", 699999});
+    // Letters in both cases: every start a candidate, or none but the last.
+    cases.push_back({"CaseMixedRunOfOneLetter", repeated(U"aA", 1500000), U"AaAa", 2999997});
+    cases.push_back({"CaseMixedRunAgainstLongAaab", repeated(U"Aa", kMiB + 3) + U"B", repeated(U"a", 40) + U"b", 1});
+    // Every window holds letters that fold onto ASCII.
+    cases.push_back({"LongSAndCapitalRun", repeated(U"\u017FS", 600000), U"ss", 1199999});
+    cases.push_back({"KelvinAmongCapitals", repeated(U"K\u212Ak", 400000), U"kkk", 1199998});
     return cases;
 }
 
@@ -517,6 +530,38 @@ TEST(LongText, RandomLettersCountLikePositionByPosition) {
     for (char32_t& c : text) c = letters[rng() % 7];
     const std::string source = to_utf8(text);
     for (const std::u32string keyword : {U"ab", U"aba", U"abaab", U"aaaa", U"Kk", U"\uFF21b", U"babab"}) {
+        SCOPED_TRACE(to_utf8(keyword));
+        const quorvel::Check c = quorvel::check(source, to_utf8(keyword));
+        EXPECT_EQ(c.outcome.characters, utf16_units(text));
+        EXPECT_EQ(c.outcome.occurrences, count_by_position(text, keyword));
+    }
+}
+
+// ASCII keywords in a long text of ASCII letters in both cases and of the
+// bytes that differ from letters only in their case bit ("@" "`" "[" "{"),
+// with now and then a character outside ASCII: ones that fold onto ASCII
+// letters, few enough that some windows hold one and others none, and more
+// often ones that share lead bytes with them, or with nothing, that do not.
+TEST(LongText, AsciiKeywordsAmongOtherCharactersCountLikePositionByPosition) {
+    std::mt19937 rng(2024);
+    const char32_t common[] = {U'a', U'A', U's', U'S', U'k', U'K', U'e', U'@', U'`', U'[', U'{'};
+    const char32_t folding_onto_ascii[] = {U'\u017F', U'\u212A'};
+    const char32_t other[] = {U'\u0161', U'\u2014', U'\u2122', U'\u212B', U'\U0001F600', U'\U00010400', U'\u4E2D'};
+    std::u32string text(2 * kMiB + 777, U'a');
+    for (char32_t& c : text) {
+        const std::uint32_t r = rng();
+        if (r % 150000 == 0) {
+            c = folding_onto_ascii[rng() % 2];
+        } else if (r % 2048 == 1) {
+            c = other[rng() % 7];
+        } else {
+            c = common[rng() % 11];
+        }
+    }
+    const std::string source = to_utf8(text);
+    for (const std::u32string keyword :
+         {U"s", U"K", U"sk", U"`{", U"[A", U"@`", U"Kse", U"sKaS", U"a@k`s", U"as\u017Fk", U"\u212Aes", U"SaKe[a",
+          U"sKeS@ka`", U"kskskska{a@sse", U"aesk[seeka`@sKaesa"}) {
         SCOPED_TRACE(to_utf8(keyword));
         const quorvel::Check c = quorvel::check(source, to_utf8(keyword));
         EXPECT_EQ(c.outcome.characters, utf16_units(text));
@@ -662,6 +707,19 @@ TEST(Edges, MatchesAcrossWindowsFoldedOrNot) {
         {"PlainThenPlain", repeat(x, kWindow - 1) + "ab" + repeat(x, 100), "ab", 1},
         {"FoldedThenFolded", "A" + repeat(x, kWindow - 2) + "aB" + repeat(x, 100), "ab", 1},
         {"FoldedThenPlainLongMatch", "A" + repeat(x, kWindow - 10) + "abcdefghijklmnopqrst", "abcdefghijklmnopqrst", 1},
+        // A window is folded only for a character outside ASCII that folds
+        // onto the keyword's letters; the bytes carried over the seam may
+        // then be capitals that were never folded, or letters that were.
+        {"CapitalThenLongS", repeat(x, kWindow - 1) + "S\u017F" + repeat(x, 100), "ss", 1},
+        {"LongSThenCapital", repeat(x, kWindow - 2) + "\u017FS" + repeat(x, 100), "ss", 1},
+        {"CapitalThenKelvin", repeat(x, kWindow - 1) + "K\u212A" + repeat(x, 100), "kk", 1},
+        {"KelvinThenCapital", repeat(x, kWindow - 3) + "\u212AK" + repeat(x, 100), "kk", 1},
+        {"FoldedThenCaselessMatch", "\u017F" + repeat(x, kWindow - 6) + "SEOseo" + repeat(x, 100), "seoseo", 1},
+        {"CaselessThenFoldedMatch", repeat(x, kWindow - 4) + "SEOs" + "eO\u017F" + repeat(x, 100), "seoseo", 1},
+        // The same for a keyword outside ASCII, which any window with a
+        // letter folding onto it has folded.
+        {"FoldedThenPlainGreek", "\u03A3" + repeat(x, kWindow - 4) + "\u03C3b" + repeat(x, 100), "\u03C3b", 1},
+        {"PlainThenFoldedGreek", repeat(x, kWindow - 2) + "\u03C3B" + repeat(x, 100), "\u03C3b", 1},
         {"LongKeyword", repeat("y", 70000) + long_keyword + "zz" + upper_keyword + "zz" + long_keyword + "y",
          long_keyword, 3},
     };
@@ -669,7 +727,10 @@ TEST(Edges, MatchesAcrossWindowsFoldedOrNot) {
         SCOPED_TRACE(row.name);
         const quorvel::Check c = quorvel::check(row.text, row.keyword);
         EXPECT_TRUE(c.text == row.text);
-        EXPECT_EQ(c.outcome.characters, row.text.size());
+        // Every character is below U+10000: one unit for each byte that
+        // starts one.
+        const auto units = std::count_if(row.text.begin(), row.text.end(), [](char b) { return (b & 0xC0) != 0x80; });
+        EXPECT_EQ(c.outcome.characters, static_cast<std::uint64_t>(units));
         EXPECT_EQ(c.outcome.occurrences, row.occurrences);
     }
 }

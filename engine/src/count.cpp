@@ -32,6 +32,52 @@ constexpr std::array<unsigned char, 256> make_frequency() {
 }
 constexpr std::array<unsigned char, 256> kFrequency = make_frequency();
 
+template <class T>
+T load(const char* p) {
+    T x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+// Matches of `needle` that start in p[from, n - m], by the Knuth-Morris-Pratt
+// automaton, which reads each byte of the text a bounded number of times.
+// Each text byte is compared as `read` gives it. `border` is the automaton's
+// table, built here the first time it is needed.
+template <class Read>
+std::uint64_t count_kmp(std::string_view needle, std::vector<std::size_t>& border, const char* p, std::size_t n,
+                        std::size_t from, Read read) {
+    const std::size_t m = needle.size();
+    if (border.empty()) {
+        // border[k]: length of the longest proper border of needle[0, k).
+        border.assign(m + 1, 0);
+        std::size_t k = 0;
+        for (std::size_t i = 1; i < m; ++i) {
+            while (k > 0 && needle[i] != needle[k]) k = border[k];
+            if (needle[i] == needle[k]) ++k;
+            border[i + 1] = k;
+        }
+    }
+    std::uint64_t found = 0;
+    std::size_t k = 0;
+    for (std::size_t i = from; i < n; ++i) {
+        const char c = read(p[i]);
+        while (k > 0 && c != needle[k]) k = border[k];
+        if (c == needle[k]) ++k;
+        if (k == m) {
+            ++found;
+            k = border[m];
+        }
+    }
+    return found;
+}
+
+// Comparing a candidate costs about as much as scanning this many bytes more
+// than its length; comparisons may cost kWorkPerByte per byte scanned, plus
+// kSlack, before the automaton takes over.
+constexpr std::size_t kCandidateCost = 32;
+constexpr std::size_t kWorkPerByte = 2;
+constexpr std::size_t kSlack = 4096;
+
 // Counts every start of a needle in a text, overlaps included, in time linear
 // in the text's length. Candidates are the places where two of the needle's
 // rarest bytes both stand where they would in a match; each is then compared
@@ -80,13 +126,6 @@ public:
     }
 
 private:
-    // Comparing a candidate costs about as much as scanning this many bytes
-    // more than its length; comparisons may cost kWorkPerByte per byte
-    // scanned, plus kSlack, before the automaton takes over.
-    static constexpr std::size_t kCandidateCost = 32;
-    static constexpr std::size_t kWorkPerByte = 2;
-    static constexpr std::size_t kSlack = 4096;
-
     // Whether the needle starts at p (with the needle's length readable).
     // Needles of up to sixteen bytes are compared as two words that overlap.
     bool matches_at(const char* p) const {
@@ -100,38 +139,9 @@ private:
         return std::memcmp(p, needle_.data(), m) == 0;
     }
 
-    template <class T>
-    static T load(const char* p) {
-        T x;
-        std::memcpy(&x, p, sizeof x);
-        return x;
-    }
-
-    // Matches that start in p[from, n - m], by the automaton. Its table is
-    // built the first time it is needed.
+    // Matches that start in p[from, n - m], by the automaton.
     std::uint64_t count_kmp(const char* p, std::size_t n, std::size_t from) const {
-        const std::size_t m = needle_.size();
-        if (border_.empty()) {
-            // border_[k]: length of the longest proper border of needle[0, k).
-            border_.assign(m + 1, 0);
-            std::size_t k = 0;
-            for (std::size_t i = 1; i < m; ++i) {
-                while (k > 0 && needle_[i] != needle_[k]) k = border_[k];
-                if (needle_[i] == needle_[k]) ++k;
-                border_[i + 1] = k;
-            }
-        }
-        std::uint64_t found = 0;
-        std::size_t k = 0;
-        for (std::size_t i = from; i < n; ++i) {
-            while (k > 0 && p[i] != needle_[k]) k = border_[k];
-            if (p[i] == needle_[k]) ++k;
-            if (k == m) {
-                ++found;
-                k = border_[m];
-            }
-        }
-        return found;
+        return quorvel::count_kmp(needle_, border_, p, n, from, [](char c) { return c; });
     }
 
     // Candidates at starts q in [from, last], one by one.
@@ -205,6 +215,251 @@ private:
     std::uint64_t tail8_ = 0;
     std::uint32_t head4_ = 0;
     std::uint32_t tail4_ = 0;
+};
+
+constexpr bool is_lower_ascii(unsigned char b) { return b >= 'a' && b <= 'z'; }
+
+// Each byte with ASCII capitals in lower case, looked up rather than worked
+// out, as the automaton reads every byte through it.
+constexpr std::array<char, 256> make_lower_ascii() {
+    std::array<char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
+    return t;
+}
+constexpr std::array<char, 256> kLowerAscii = make_lower_ascii();
+
+// How common a folded ASCII byte is in the text of web pages when letters are
+// compared without regard to case: a letter is as common as its two cases
+// together.
+unsigned caseless_frequency(unsigned char folded) {
+    const unsigned f = kFrequency[folded];
+    return is_lower_ascii(folded) ? f + kFrequency[folded & ~0x20u] : 2 * f;
+}
+
+// Counts every start of an ASCII needle, already folded (no capital letter
+// in it), in a text, comparing ASCII letters without regard to case and every
+// other byte exactly. In a text none of whose characters outside ASCII folds
+// onto a byte of the needle, this finds the needle exactly where the folded
+// text would, without the text being folded.
+//
+// Candidates are the starts where the needle's two rarest bytes (all three
+// bytes of a needle of three) stand where they would in a match, each tested
+// as (byte | case bit) == folded byte, the case bit 0x20 for a letter and 0
+// for anything else. Where the probes cover the whole needle every candidate
+// is a match; a longer needle is compared in full, eight or four bytes at a
+// time in the same way. As in Searcher, comparisons that cost more than a few
+// times the bytes scanned leave the rest of the text to the Knuth-Morris-Pratt
+// automaton, so the time stays linear in the text.
+class CaselessSearcher {
+public:
+    explicit CaselessSearcher(std::string_view needle) : needle_(needle), case_bits_(needle.size(), '\0') {
+        for (std::size_t i = 0; i < needle.size(); ++i) {
+            if (is_lower_ascii(static_cast<unsigned char>(needle[i]))) case_bits_[i] = 0x20;
+        }
+        // A third probe pays for itself only where it leaves nothing to
+        // compare.
+        probes_used_ = needle.size() == 3 ? 3 : 2;
+        choose_probes();
+        exact_ = needle.size() <= probes_used_;
+    }
+
+    // Matches that lie wholly inside p[0, n).
+    std::uint64_t count(const char* p, std::size_t n) const {
+        if (n < needle_.size()) return 0;
+#if QUORVEL_HAVE_AVX2
+        if (simd::has_avx2()) return count_avx2(p, n);
+#endif
+        return count_scalar(p, n);
+    }
+
+private:
+    static constexpr std::size_t kMaxProbes = 3;
+
+    // One byte of the needle that candidates are tested on: its offset, its
+    // folded value and its case bit.
+    struct Probe {
+        std::size_t at = 0;
+        char want = 0;
+        char case_bit = 0;
+    };
+
+    // The rarest byte, then each time the rarest of the bytes left, one whose
+    // value is not probed yet if there is one, so that a run of one letter
+    // does not pass every probe. Of equally rare bytes the first probe takes
+    // the last and the others the first, so that the probes lie apart. The
+    // slots past the probes used, and past the needle's length, repeat the
+    // last probe chosen.
+    void choose_probes() {
+        const std::size_t m = needle_.size();
+        std::vector<bool> taken(m, false);
+        for (std::size_t k = 0; k < kMaxProbes; ++k) {
+            std::size_t best = m;
+            for (std::size_t x = 0; x < m && k < probes_used_; ++x) {
+                const std::size_t i = k == 0 ? m - 1 - x : x;
+                if (!taken[i] && (best == m || rarer(i, best, k))) best = i;
+            }
+            if (best == m) best = probes_[k - 1].at;
+            taken[best] = true;
+            probes_[k] = {best, needle_[best], case_bits_[best]};
+        }
+    }
+
+    // Whether needle[i] makes a better probe than needle[j], the first k
+    // probes being chosen.
+    bool rarer(std::size_t i, std::size_t j, std::size_t k) const {
+        const auto probed = [this, k](std::size_t at) {
+            for (std::size_t x = 0; x < k; ++x) {
+                if (needle_[probes_[x].at] == needle_[at]) return true;
+            }
+            return false;
+        };
+        const bool i_new = !probed(i);
+        const bool j_new = !probed(j);
+        if (i_new != j_new) return i_new;
+        const auto freq = [this](std::size_t at) {
+            return caseless_frequency(static_cast<unsigned char>(needle_[at]));
+        };
+        return freq(i) < freq(j);
+    }
+
+    // Whether every probe holds for the start p.
+    bool probes_hold(const char* p) const {
+        for (const Probe& probe : probes_) {
+            if (static_cast<char>(p[probe.at] | probe.case_bit) != probe.want) return false;
+        }
+        return true;
+    }
+
+    // Whether needle[i, i + sizeof(T)) matches p[i, i + sizeof(T)).
+    template <class T>
+    bool word_matches(const char* p, std::size_t i) const {
+        return (load<T>(p + i) | load<T>(case_bits_.data() + i)) == load<T>(needle_.data() + i);
+    }
+
+    // Whether the needle starts at p (with the needle's length readable),
+    // once the probes hold there. A needle the probes do not cover has at
+    // least four bytes.
+    bool matches_at(const char* p) const {
+        if (exact_) return true;
+        const std::size_t m = needle_.size();
+        if (m < 8) return word_matches<std::uint32_t>(p, 0) && word_matches<std::uint32_t>(p, m - 4);
+        for (std::size_t i = 0; i + 8 < m; i += 8) {
+            if (!word_matches<std::uint64_t>(p, i)) return false;
+        }
+        return word_matches<std::uint64_t>(p, m - 8);
+    }
+
+    // Matches that start in p[from, n - m], by the automaton, which reads
+    // the text's letters in lower case as the needle has them.
+    std::uint64_t count_kmp(const char* p, std::size_t n, std::size_t from) const {
+        return quorvel::count_kmp(needle_, border_, p, n, from,
+                                  [](char c) { return kLowerAscii[static_cast<unsigned char>(c)]; });
+    }
+
+    // Matches at the starts q in [from, to], one by one, adding what their
+    // comparisons cost to `work`.
+    std::uint64_t count_starts(const char* p, std::size_t from, std::size_t to, std::size_t& work) const {
+        std::uint64_t found = 0;
+        for (std::size_t q = from; q <= to; ++q) {
+            if (!probes_hold(p + q)) continue;
+            found += matches_at(p + q);
+            work += needle_.size() + kCandidateCost;
+        }
+        return found;
+    }
+
+    // For the eight starts from p on, a word whose byte for each start has
+    // its top bit set where the probe holds there, and no other bit.
+    static std::uint64_t probe_word(const char* p, const Probe& probe) {
+        constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        const std::uint64_t case_bits = kEach * static_cast<unsigned char>(probe.case_bit);
+        const std::uint64_t wants = kEach * static_cast<unsigned char>(probe.want);
+        // Zero in each byte where the probe holds.
+        const std::uint64_t diff = (load<std::uint64_t>(p + probe.at) | case_bits) ^ wants;
+        // The top bit stays clear only in a byte that is zero; no byte carries
+        // into the next.
+        return ~(((diff & kLow7) + kLow7) | diff | kLow7);
+    }
+
+    // Eight starts at a time, as words; the starts of a word where every
+    // probe holds somewhere are then tested one by one.
+    std::uint64_t count_scalar(const char* p, std::size_t n) const {
+        const std::size_t last = n - needle_.size();
+        std::uint64_t found = 0;
+        std::size_t work = 0;
+        std::size_t q = 0;
+        for (; q + 7 <= last; q += 8) {
+            simd::prefetch_ahead(p, q, n);
+            const std::uint64_t hits =
+                probe_word(p + q, probes_[0]) & probe_word(p + q, probes_[1]) & probe_word(p + q, probes_[2]);
+            if (hits == 0) continue;
+            if (exact_) {
+                found += static_cast<std::uint64_t>(__builtin_popcountll(hits));
+                continue;
+            }
+            found += count_starts(p, q, q + 7, work);
+            if (work > kWorkPerByte * q + kSlack) return found + count_kmp(p, n, q + 8);
+        }
+        return found + count_starts(p, q, last, work);
+    }
+
+#if QUORVEL_HAVE_AVX2
+    QUORVEL_AVX2 std::uint64_t count_avx2(const char* p, std::size_t n) const {
+        return probes_used_ == 3 ? count_probed<3>(p, n) : count_probed<2>(p, n);
+    }
+
+    // With the first K probes, 32 starts at a time.
+    template <std::size_t K>
+    QUORVEL_AVX2_INLINE std::uint64_t count_probed(const char* p, std::size_t n) const {
+        const std::size_t m = needle_.size();
+        const std::size_t last = n - m;
+        const char* at[K];
+        __m256i case_bits[K];
+        __m256i wants[K];
+        for (std::size_t k = 0; k < K; ++k) {
+            at[k] = p + probes_[k].at;
+            case_bits[k] = _mm256_set1_epi8(probes_[k].case_bit);
+            wants[k] = _mm256_set1_epi8(probes_[k].want);
+        }
+        std::uint64_t found = 0;
+        std::size_t work = 0;
+        std::size_t q = 0;
+        // While every load stays inside the text.
+        for (; q + 31 <= last; q += 32) {
+            simd::prefetch_ahead(p, q + m, n);
+            // 0xFF in each byte for a start where every probe holds.
+            __m256i all = _mm256_set1_epi8(-1);
+            for (std::size_t k = 0; k < K; ++k) {
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[k] + q));
+                all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_or_si256(v, case_bits[k]), wants[k]));
+            }
+            auto hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+            if (hits == 0) continue;
+            if (exact_) {
+                found += static_cast<std::uint64_t>(__builtin_popcount(hits));
+                continue;
+            }
+            while (hits != 0) {
+                found += matches_at(p + q + static_cast<std::size_t>(__builtin_ctz(hits)));
+                work += m + kCandidateCost;
+                hits &= hits - 1;
+            }
+            if (work > kWorkPerByte * q + kSlack) return found + count_kmp(p, n, q + 32);
+        }
+        return found + count_starts(p, q, last, work);
+    }
+#endif
+
+    std::string_view needle_;
+    // 0x20 where the needle has a letter, 0 elsewhere, byte for byte.
+    std::string case_bits_;
+    // The probes candidates are tested on, probes_used_ of them (in every
+    // slot, as the portable count reads them all).
+    std::array<Probe, kMaxProbes> probes_{};
+    std::size_t probes_used_ = 2;
+    bool exact_ = false;
+    mutable std::vector<std::size_t> border_;
 };
 
 // A set of byte values, tested 32 bytes at a time by two table lookups on
@@ -301,28 +556,140 @@ ByteSet may_need_folding(std::string_view needle) {
     return set;
 }
 
+// The characters outside ASCII that fold onto a byte of an ASCII needle
+// (already folded), such as U+017F LATIN SMALL LETTER LONG S for a needle
+// with "s" in it. Only such a character makes the folded text match the
+// needle where the text itself, letters compared without regard to case,
+// does not.
+class FoldingOntoAscii {
+public:
+    // Those below U+10000 are taken from ICU; each four-byte character is
+    // folded on its own where the text has one.
+    explicit FoldingOntoAscii(std::string_view needle) : needle_(needle) {
+        for (unsigned b = 0xF0; b <= 0xF4; ++b) leads_.add(static_cast<unsigned char>(b));
+        std::string enc;
+        for (const char c : needle) {
+            for (const auto& [target, other] : fold::others_folding_to(static_cast<unsigned char>(c))) {
+                if (other < 0x80) continue;
+                enc.clear();
+                utf8::append(enc, other);
+                leads_.add(static_cast<unsigned char>(enc[0]));
+                Encoding e;
+                e.size = enc.size();
+                std::memcpy(e.bytes.data(), enc.data(), enc.size());
+                encodings_.push_back(e);
+            }
+        }
+    }
+
+    // A set of bytes that holds the lead bytes of all of them (and of other
+    // characters): a text without any of its bytes holds none of them.
+    const ByteSet& leads() const { return leads_; }
+
+    // Whether s (whole characters) holds one of them.
+    bool held_in(std::string_view s) const {
+#if QUORVEL_HAVE_AVX2
+        if (simd::has_avx2()) return held_in_avx2(s.data(), s.size());
+#endif
+        return held_from(s.data(), s.size(), 0);
+    }
+
+private:
+    // UTF-8 of one of those below U+10000.
+    struct Encoding {
+        std::array<char, 3> bytes{};
+        std::size_t size = 0;
+
+        // Whether p, with n bytes readable, starts with this character.
+        bool starts(const char* p, std::size_t n) const {
+            if (n < size) return false;
+            for (std::size_t k = 0; k < size; ++k) {
+                if (p[k] != bytes[k]) return false;
+            }
+            return true;
+        }
+    };
+
+    // Whether p, with n bytes readable, starts with one of them. Any byte
+    // may be asked about: a continuation byte starts none.
+    bool starts_one(const char* p, std::size_t n) const {
+        if (static_cast<unsigned char>(*p) >= 0xF0) {
+            // A four-byte lead: valid UTF-8 has all four bytes.
+            const char32_t f = fold::fold(utf8::decode(p, 4));
+            return f < 0x80 && needle_.find(static_cast<char>(f)) != std::string_view::npos;
+        }
+        for (const Encoding& e : encodings_) {
+            if (e.starts(p, n)) return true;
+        }
+        return false;
+    }
+
+    // Whether one of them starts in p[from, n), byte by byte.
+    bool held_from(const char* p, std::size_t n, std::size_t from) const {
+        for (std::size_t i = from; i < n; ++i) {
+            if (starts_one(p + i, n - i)) return true;
+        }
+        return false;
+    }
+
+#if QUORVEL_HAVE_AVX2
+    // 32 places at a time: each character below U+10000 compared byte by
+    // byte in the vectors at its offsets, each four-byte one folded.
+    QUORVEL_AVX2 bool held_in_avx2(const char* p, std::size_t n) const {
+        const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
+        std::size_t i = 0;
+        // While the bytes after each of the 32 places, up to two more, can
+        // be read too.
+        for (; i + 34 <= n; i += 32) {
+            __m256i found = _mm256_setzero_si256();
+            for (const Encoding& e : encodings_) {
+                __m256i all = _mm256_set1_epi8(-1);
+                for (std::size_t k = 0; k < e.size; ++k) {
+                    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + k));
+                    all = _mm256_and_si256(all, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(e.bytes[k])));
+                }
+                found = _mm256_or_si256(found, all);
+            }
+            if (!_mm256_testz_si256(found, found)) return true;
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i at_least_f0 = _mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v);
+            auto fours = static_cast<std::uint32_t>(_mm256_movemask_epi8(at_least_f0));
+            for (; fours != 0; fours &= fours - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(fours));
+                if (starts_one(p + at, n - at)) return true;
+            }
+        }
+        return held_from(p, n, i);
+    }
+#endif
+
+    std::string_view needle_;
+    ByteSet leads_;
+    std::vector<Encoding> encodings_;
+};
+
+bool is_ascii(std::string_view s) {
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // The text is counted in windows of about this many bytes, so that a folded
 // copy never needs to hold the whole text and stays in the cache.
 constexpr std::size_t kWindow = 1 << 16;
 
-}  // namespace
-
-Tally tally(std::string_view text, std::string_view keyword) {
+// Counts a needle of m bytes with `searcher` in the text, window by window.
+// `classify(window)` gives the window's length in UTF-16 units and whether it
+// has to be folded before the searcher can count in it; a window that need
+// not be is counted where it lies.
+template <class Search, class Classify>
+Tally count_in_windows(std::string_view text, std::size_t m, const Search& searcher, const Classify& classify) {
     Tally t;
-    if (keyword.empty()) {
-        t.units = utf8::utf16_length(text);
-        return t;
-    }
-    std::string needle;
-    fold::append_folded(keyword, needle);
-    const std::size_t m = needle.size();
-    const Searcher searcher(needle);
-    const ByteSet foldable = may_need_folding(needle);
-
     // Each window is counted after the last m - 1 bytes of the one before
-    // (the carry, kept folded at the front of the buffer), so that a match
-    // across the seam is seen once: it cannot lie wholly in the carried
-    // bytes, which were too short for it.
+    // (the carry, kept at the front of the buffer as it was counted), so
+    // that a match across the seam is seen once: it cannot lie wholly in the
+    // carried bytes, which were too short for it.
     const std::size_t window = kWindow > 4 * m ? kWindow : 4 * m;
     const std::size_t keep = m - 1;
     // Not cleared: only what is written is read.
@@ -335,7 +702,7 @@ Tally tally(std::string_view text, std::string_view keyword) {
         while (end < text.size() && utf8::is_tail(static_cast<unsigned char>(text[end]))) ++end;
         const std::string_view part = text.substr(pos, end - pos);
         pos = end;
-        const ByteSet::Scan scan = foldable.scan(part);
+        const ByteSet::Scan scan = classify(part);
         t.units += scan.units;
         std::size_t filled;
         if (scan.any) {
@@ -360,6 +727,34 @@ Tally tally(std::string_view text, std::string_view keyword) {
         carry = next;
     }
     return t;
+}
+
+}  // namespace
+
+Tally tally(std::string_view text, std::string_view keyword) {
+    if (keyword.empty()) {
+        Tally t;
+        t.units = utf8::utf16_length(text);
+        return t;
+    }
+    std::string needle;
+    fold::append_folded(keyword, needle);
+    if (is_ascii(needle)) {
+        // Letters are compared without regard to case where the text lies;
+        // only a window with a character outside ASCII that folds onto the
+        // needle is folded first (the carry may then be in either form,
+        // which the caseless comparison reads alike).
+        const FoldingOntoAscii folding(needle);
+        const auto classify = [&folding](std::string_view part) {
+            ByteSet::Scan scan = folding.leads().scan(part);
+            scan.any = scan.any && folding.held_in(part);
+            return scan;
+        };
+        return count_in_windows(text, needle.size(), CaselessSearcher(needle), classify);
+    }
+    const ByteSet foldable = may_need_folding(needle);
+    const auto classify = [&foldable](std::string_view part) { return foldable.scan(part); };
+    return count_in_windows(text, needle.size(), Searcher(needle), classify);
 }
 
 }  // namespace quorvel
