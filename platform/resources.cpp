@@ -32,8 +32,8 @@ std::string find_child(const std::string& folder, const std::string& name) {
     return found;
 }
 
-[[noreturn]] void cannot_create(const std::string& path, int err) {
-    throw std::runtime_error("Cannot create file \"" + path + "\". " + g_strerror(err));
+[[noreturn]] void cannot_create(const std::string& path, const std::string& reason) {
+    throw std::runtime_error("Cannot create file \"" + path + "\". " + reason);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void ResourceStream::save_to_file(const std::string& path) {
     g_free(folder);
     // A new file that only this user can read or write, made with O_EXCL.
     const int fd = g_mkstemp_full(tmpl.data(), O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) cannot_create(path, errno);
+    if (fd < 0) cannot_create(path, g_strerror(errno));
 
     GOutputStream* out = g_unix_output_stream_new(fd, TRUE);
     GError* error = nullptr;
@@ -74,14 +74,14 @@ void ResourceStream::save_to_file(const std::string& path) {
         const std::string reason = error ? error->message : g_strerror(EIO);
         g_clear_error(&error);
         g_unlink(tmpl.c_str());
-        throw std::runtime_error("Cannot create file \"" + path + "\". " + reason);
+        cannot_create(path, reason);
     }
     // rename() replaces whatever name stands at `path`, a link included,
     // without following it.
     if (g_rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int err = errno;
+        const std::string reason = g_strerror(errno);
         g_unlink(tmpl.c_str());
-        cannot_create(path, err);
+        cannot_create(path, reason);
     }
 }
 

@@ -219,15 +219,6 @@ private:
 
 constexpr bool is_lower_ascii(unsigned char b) { return b >= 'a' && b <= 'z'; }
 
-// Each byte with ASCII capitals in lower case, looked up rather than worked
-// out, as the automaton reads every byte through it.
-constexpr std::array<char, 256> make_lower_ascii() {
-    std::array<char, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
-    return t;
-}
-constexpr std::array<char, 256> kLowerAscii = make_lower_ascii();
-
 // How common a folded ASCII byte is in the text of web pages when letters are
 // compared without regard to case: a letter is as common as its two cases
 // together.
@@ -352,8 +343,9 @@ private:
     // Matches that start in p[from, n - m], by the automaton, which reads
     // the text's letters in lower case as the needle has them.
     std::uint64_t count_kmp(const char* p, std::size_t n, std::size_t from) const {
-        return quorvel::count_kmp(needle_, border_, p, n, from,
-                                  [](char c) { return kLowerAscii[static_cast<unsigned char>(c)]; });
+        return quorvel::count_kmp(needle_, border_, p, n, from, [](char c) {
+            return static_cast<char>(fold::lower_ascii(static_cast<unsigned char>(c)));
+        });
     }
 
     // Matches at the starts q in [from, to], one by one, adding what their

@@ -15,10 +15,6 @@
 namespace quorvel::fold {
 namespace {
 
-constexpr unsigned char lower_ascii(unsigned char b) {
-    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
-}
-
 // What folding needs to know about the characters below U+10000, worked out
 // once from ICU: for each block of 64 code points, whether any of them folds
 // to something else (runs of CJK, which never fold, are then copied without
@@ -56,9 +52,14 @@ const BmpTables& bmp_tables() {
     return tables;
 }
 
-// Folds the character at p[i] (not ASCII) into o; advances both.
+// Folds the character at p[i] into o; advances both.
 inline void fold_one(const BmpTables& tables, const char* p, std::size_t& i, char*& o) {
     const auto b0 = static_cast<unsigned char>(p[i]);
+    if (b0 < 0x80) {
+        *o++ = static_cast<char>(lower_ascii(b0));
+        ++i;
+        return;
+    }
     if (b0 < 0xE0) {
         // Two bytes: the lead byte alone names the block.
         if (!tables.block_folds(b0 & 0x1F)) {
@@ -114,12 +115,6 @@ std::size_t fold_into_scalar(const BmpTables& tables, const char* p, std::size_t
                 continue;
             }
         }
-        const auto b0 = static_cast<unsigned char>(p[i]);
-        if (b0 < 0x80) {
-            *o++ = static_cast<char>(lower_ascii(b0));
-            ++i;
-            continue;
-        }
         fold_one(tables, p, i, o);
     }
     return static_cast<std::size_t>(o - out);
@@ -144,12 +139,6 @@ QUORVEL_AVX2 std::size_t fold_into_avx2(const BmpTables& tables, const char* p, 
                 i += 32;
                 continue;
             }
-        }
-        const auto b0 = static_cast<unsigned char>(p[i]);
-        if (b0 < 0x80) {
-            *o++ = static_cast<char>(lower_ascii(b0));
-            ++i;
-            continue;
         }
         fold_one(tables, p, i, o);
     }

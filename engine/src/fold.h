@@ -10,6 +10,11 @@
 
 namespace quorvel::fold {
 
+// An ASCII byte with 'A'..'Z' in lower case; every other byte as it is.
+constexpr unsigned char lower_ascii(unsigned char b) {
+    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
+}
+
 // Simple case fold of one code point.
 char32_t fold(char32_t c);
 
