@@ -12,13 +12,12 @@ jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
 step "Tests"
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build --output-on-failure -j"$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset default -j"$jobs"
 
 step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=address,undefined -DQUORVEL_BENCH=OFF
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build-asan --output-on-failure -j"$jobs"
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset asan -j"$jobs"
 
 step "Engine tests with only the portable scans (no AVX2)"
 cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_ENGINE_SIMD=OFF -DQUORVEL_GUI=OFF \
@@ -28,9 +27,8 @@ build-portable/tests/engine_test --gtest_brief=1
 build-portable/tests/cli_test --gtest_brief=1
 
 step "Fuzzing the engine for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
-    -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
-cmake --build build-fuzz --target density_fuzz -j"$jobs"
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 mkdir -p fuzz-corpus
 build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict=fuzz/density.dict \
     -print_final_stats=1 fuzz-corpus fuzz/corpus
