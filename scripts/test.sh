@@ -1,6 +1,7 @@
 #!/bin/sh
 # Sets Quorvel up (see setup.sh) and runs every test: the unit and command
-# tests, the desktop program's tests in a virtual X display, the same tests
+# tests (the engine and command tests once with each set of the engine's
+# kernels), the desktop program's tests in a virtual X display, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
 # run of the engine, a short run of the benchmarks, and the install and
 # package checks.
@@ -18,13 +19,6 @@ step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan -j"$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset asan -j"$jobs"
-
-step "Engine tests with only the portable scans (no AVX2)"
-cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_ENGINE_SIMD=OFF -DQUORVEL_GUI=OFF \
-    -DQUORVEL_BENCH=OFF
-cmake --build build-portable --target engine_test cli_test -j"$jobs"
-build-portable/tests/engine_test --gtest_brief=1
-build-portable/tests/cli_test --gtest_brief=1
 
 step "Fuzzing the engine for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
 cmake --preset fuzz

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kernels.h"
 #include "quorvel/density.h"
 #include "reference_model.h"
 
@@ -291,6 +293,21 @@ TEST(Utf8, InvalidBytesFoundAndReplacedOneByOne) {
         EXPECT_EQ(quorvel::to_valid_utf8(row.input), row.valid);
         EXPECT_EQ(quorvel::utf16_length(row.input), row.units);
     }
+}
+
+// The test command runs these tests once as they are and once with
+// QUORVEL_KERNELS=portable: each run must use the set it names.
+TEST(Kernels, ChosenAsTheEnvironmentSays) {
+    const char* const forced = std::getenv("QUORVEL_KERNELS");
+    const quorvel::Kernels* const fastest = quorvel::kernels::avx2();
+    const quorvel::Kernels& expected = (forced != nullptr && std::string_view(forced) == "portable") || !fastest
+                                           ? quorvel::kernels::portable()
+                                           : *fastest;
+    EXPECT_STREQ(quorvel::kernels::chosen().name, expected.name);
+    const std::vector<const quorvel::Kernels*> sets = quorvel::kernels::available();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(sets.front(), &quorvel::kernels::chosen());
+    EXPECT_EQ(sets.size(), fastest ? 2u : 1u);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "pack.h"
-#include "quorvel/density.h"
 #include "simd.h"
 #include "utf8.h"
 
@@ -201,7 +200,8 @@ inline void careful_bytes(char* s, std::size_t n, std::size_t& r, std::size_t& w
 template <class Scan>
 class Normalizer {
 public:
-    explicit Normalizer(std::string& text) : text_(text), s_(text.data()), n_(text.size()) {}
+    Normalizer(std::string& text, const Kernels& kernels)
+        : text_(text), kernels_(kernels), s_(text.data()), n_(text.size()) {}
 
     void run() {
         while (r_ < n_) {
@@ -240,11 +240,11 @@ private:
         std::size_t end = n_ - r_ > segment_ ? r_ + segment_ : n_;
         for (int k = 0; k < 4 && end < n_ && utf8::is_tail(static_cast<unsigned char>(s_[end])); ++k) ++end;
         if (segment_ < kLastSegment) segment_ *= 2;
-        if (utf8::first_invalid(std::string_view(s_ + r_, end - r_)) == std::string_view::npos) {
+        if (kernels_.first_invalid_utf8(std::string_view(s_ + r_, end - r_)) == std::string_view::npos) {
             checked_ = end;
             return;
         }
-        const std::string rest = to_valid_utf8(std::string_view(s_ + r_, n_ - r_));
+        const std::string rest = utf8::to_valid(kernels_, std::string_view(s_ + r_, n_ - r_));
         std::string next;
         next.reserve(w_ + rest.size());
         next.append(s_, w_);
@@ -258,6 +258,7 @@ private:
     }
 
     std::string& text_;
+    const Kernels& kernels_;
     char* s_;
     std::size_t n_;
     std::size_t r_ = 0;        // next byte to read
@@ -268,12 +269,6 @@ private:
     std::optional<Careful> careful_;  // while on the careful path
 };
 
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    return x;
-}
-
 // Eight bytes at a time: a word with no byte below 0x27 (the "&" and every
 // byte the fast path drops are below it) is copied whole.
 struct Portable {
@@ -282,7 +277,7 @@ struct Portable {
         std::size_t w = w_io;
         while (r + 8 <= n) {
             simd::prefetch(s, r + kFetchAhead, total);
-            const std::uint64_t x = load8(s + r);
+            const std::uint64_t x = simd::load<std::uint64_t>(s + r);
             if (((x - 0x2727272727272727ULL) & ~x & 0x8080808080808080ULL) == 0) {
                 std::memcpy(s + w, &x, 8);
                 r += 8;
@@ -432,20 +427,16 @@ struct Avx2 {
     }
 };
 
-QUORVEL_AVX2_FLATTEN void normalize_avx2(std::string& text) { Normalizer<Avx2>(text).run(); }
-
 #endif
 
 }  // namespace
 
-void normalize(std::string& text) {
+void portable::normalize(std::string& text, const Kernels& kernels) { Normalizer<Portable>(text, kernels).run(); }
+
 #if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) {
-        normalize_avx2(text);
-        return;
-    }
-#endif
-    Normalizer<Portable>(text).run();
+QUORVEL_AVX2_FLATTEN void avx2::normalize(std::string& text, const Kernels& kernels) {
+    Normalizer<Avx2>(text, kernels).run();
 }
+#endif
 
 }  // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "kernels.h"
+
 namespace quorvel {
 
 // Reads every byte that is not part of a well-formed UTF-8 sequence as U+FFFD
@@ -13,7 +15,15 @@ namespace quorvel {
 // buffer). Each removal is one left-to-right pass over what the one before it
 // left, so "&nb sp;" loses its space and then goes as "&nbsp;", while
 // "&nb\tsp;" keeps "&nbsp;" because tabs go only after the entities.
-void normalize(std::string& text);
+//
+// These are the kernels behind Kernels::normalize; the UTF-8 check uses the
+// kernels it is given.
+namespace portable {
+void normalize(std::string& text, const Kernels& kernels);
+}
+namespace avx2 {
+void normalize(std::string& text, const Kernels& kernels);
+}
 
 }  // namespace quorvel
 

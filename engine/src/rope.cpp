@@ -21,9 +21,7 @@ inline unsigned char other_case(char c) {
     return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
 }
 
-// The first place at or after i where p holds `first` followed by a byte that
-// may start a character folding to `second`, or `first` as its last byte
-// (the rest of a match may lie in the next piece); npos if none.
+// find_pair in p[i, n), byte by byte after memchr.
 std::size_t find_start_scalar(const char* p, std::size_t n, std::size_t i, char first, char second) {
     const unsigned char other = other_case(second);
     while (i < n) {
@@ -38,10 +36,18 @@ std::size_t find_start_scalar(const char* p, std::size_t n, std::size_t i, char 
     return Rope::npos;
 }
 
+}  // namespace
+
+std::size_t portable::find_pair(std::string_view p, std::size_t from, char first, char second) {
+    return find_start_scalar(p.data(), p.size(), from, first, second);
+}
+
 #if QUORVEL_HAVE_AVX2
-// The same, 32 places at a time: the block at i for the first byte, the block
-// at i + 1 for the byte after it.
-QUORVEL_AVX2 std::size_t find_start_avx2(const char* p, std::size_t n, std::size_t i, char first, char second) {
+// 32 places at a time: the block at i for the first byte, the block at i + 1
+// for the byte after it.
+QUORVEL_AVX2 std::size_t avx2::find_pair(std::string_view text, std::size_t i, char first, char second) {
+    const char* const p = text.data();
+    const std::size_t n = text.size();
     const __m256i want_first = _mm256_set1_epi8(first);
     const __m256i want_second = _mm256_set1_epi8(second);
     const __m256i want_other = _mm256_set1_epi8(static_cast<char>(other_case(second)));
@@ -59,15 +65,6 @@ QUORVEL_AVX2 std::size_t find_start_avx2(const char* p, std::size_t n, std::size
     return find_start_scalar(p, n, i, first, second);
 }
 #endif
-
-std::size_t find_pair(std::string_view p, std::size_t i, char first, char second) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) return find_start_avx2(p.data(), p.size(), i, first, second);
-#endif
-    return find_start_scalar(p.data(), p.size(), i, first, second);
-}
-
-}  // namespace
 
 std::size_t Rope::push(std::string_view piece) {
     if (piece.empty()) return npos;
@@ -113,7 +110,7 @@ std::size_t Rope::find_start(std::string_view p, std::size_t from, std::string_v
     if (clean.begin != nullptr && clean.begin <= begin && inner_end <= clean.end) {
         at = p.back() == pattern[0] ? p.size() - 1 : npos;
     } else {
-        at = find_pair(p, from, pattern[0], pattern[1]);
+        at = kernels_->find_pair(p, from, pattern[0], pattern[1]);
     }
     if (at == npos || at == p.size() - 1) {
         // Nothing starts in [begin, inner_end): remember it, with the stretch

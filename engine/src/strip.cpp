@@ -23,6 +23,11 @@ constexpr std::string_view kKeywords = "<metaname=keywordscontent=";
 constexpr std::string_view kScriptOpen = "<script";
 constexpr std::string_view kScriptClose = "</script>";
 
+}  // namespace
+
+namespace tags {
+namespace {
+
 inline void copy16(char* dst, const char* src) {
     char t[16];
     std::memcpy(t, src, 16);
@@ -64,6 +69,8 @@ inline void copy_down(char* dst, const char* src, std::size_t len) {
 // own buffer, behind the point being read. As soon as that point is far
 // enough ahead, the text kept so far moves up to leave room for the part
 // kept aside, which is copied in front at the end.
+}  // namespace
+
 class Output {
 public:
     enum Mode { Aside, InPlace, After };
@@ -139,7 +146,7 @@ private:
 // hides any ">" in it) and only ">" ends the tag. An opener with no closer
 // removes everything after it, which is also what the "<%" and "<" appended
 // at the end do; so nothing is left to do at the end.
-class TagScanner {
+class Scanner {
 public:
     template <class Scan, class Out>
     void feed(const char* p, std::size_t n, Out& out) {
@@ -263,6 +270,8 @@ private:
     bool percent_ = false;     // inside a server block, the byte before was "%"
 };
 
+namespace {
+
 // The scanner's searches, byte by byte.
 struct PortableScan {
     static constexpr bool kChunks = false;
@@ -356,20 +365,23 @@ struct Avx2Scan {
     }
 };
 
-QUORVEL_AVX2_FLATTEN void feed_avx2(TagScanner& tags, const char* p, std::size_t n, Output& out) {
-    tags.feed<Avx2Scan>(p, n, out);
+#endif
+
+}  // namespace
+
+void portable::feed_tags(Scanner& scanner, std::string_view run, Output& out) {
+    scanner.feed<PortableScan>(run.data(), run.size(), out);
+}
+
+#if QUORVEL_HAVE_AVX2
+QUORVEL_AVX2_FLATTEN void avx2::feed_tags(Scanner& scanner, std::string_view run, Output& out) {
+    scanner.feed<Avx2Scan>(run.data(), run.size(), out);
 }
 #endif
 
-void feed(TagScanner& tags, std::string_view run, Output& out) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) {
-        feed_avx2(tags, run.data(), run.size(), out);
-        return;
-    }
-#endif
-    tags.feed<PortableScan>(run.data(), run.size(), out);
-}
+}  // namespace tags
+
+namespace {
 
 // The pieces of `from` between `begin` and `end`, pushed onto `to`.
 void push_range(const Rope& from, std::size_t begin, std::size_t end, Rope& to) {
@@ -378,15 +390,15 @@ void push_range(const Rope& from, std::size_t begin, std::size_t end, Rope& to) 
 
 }  // namespace
 
-std::string strip(std::string normalized) {
+std::string strip(std::string normalized, const Kernels& kernels) {
     const std::string_view base = normalized;
 
     // The description content goes in front of the whole text, then the
     // keywords content, searched for in what that left, in front of it all.
-    Rope page;
+    Rope page(kernels);
     page.push(base);
     page.push(kGuard);
-    Rope description;
+    Rope description(kernels);
     std::size_t description_from = Rope::npos;  // in the page; no ">" up to description_to
     std::size_t description_to = Rope::npos;    // the first ">" after it
     if (const Rope::Match m = page.find_folded(kDescription, 0)) {
@@ -406,7 +418,7 @@ std::string strip(std::string normalized) {
     Rope with_description = description;
     with_description.push(base);
     with_description.push(kGuard);
-    Rope working;
+    Rope working(kernels);
     if (const Rope::Match m = with_description.find_folded(kKeywords, 0)) {
         const std::size_t from = m.pos + m.len;
         // The description holds no ">": it ends before the first one.
@@ -417,11 +429,13 @@ std::string strip(std::string normalized) {
     const std::size_t text_piece = working.push(base);
     const std::size_t guard_piece = working.push(kGuard);
 
-    Output out(normalized.data());
-    TagScanner tags;
+    tags::Output out(normalized.data());
+    tags::Scanner tags;
     const auto keep = [&](std::size_t piece, std::string_view run) {
-        out.set_mode(piece == text_piece ? Output::InPlace : piece < guard_piece ? Output::Aside : Output::After);
-        feed(tags, run, out);
+        out.set_mode(piece == text_piece    ? tags::Output::InPlace
+                     : piece < guard_piece ? tags::Output::Aside
+                                           : tags::Output::After);
+        kernels.feed_tags(tags, run, out);
     };
 
     // Script blocks: from each "<script" through the next "</script>". The

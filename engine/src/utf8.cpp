@@ -2,19 +2,12 @@
 
 #include <cstring>
 
-#include "quorvel/density.h"
-#include "simd.h"
-
 namespace quorvel::utf8 {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+using simd::load;
 
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 // Where a scalar validation stopped: at the first invalid byte, or at the
 // first character boundary at or past the point it was asked to reach.
@@ -29,7 +22,7 @@ Stop validate_scalar(const char* s, std::size_t n, std::size_t from, std::size_t
     std::size_t i = from;
     while (i < until) {
         simd::prefetch_ahead(s, i, n);
-        if (i + 16 <= n && ((load8(s + i) | load8(s + i + 8)) & kHighBits) == 0) {
+        if (i + 16 <= n && ((load<std::uint64_t>(s + i) | load<std::uint64_t>(s + i + 8)) & kHighBits) == 0) {
             i += 16;
             continue;
         }
@@ -48,7 +41,7 @@ std::uint64_t utf16_length_scalar(const char* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         simd::prefetch_ahead(p, i, n);
-        const std::uint64_t w = load8(p + i);
+        const std::uint64_t w = load<std::uint64_t>(p + i);
         if ((w & kHighBits) == 0) {
             units += 8;
             continue;
@@ -219,24 +212,6 @@ QUORVEL_AVX2 std::size_t first_invalid_avx2(const char* s, std::size_t n) {
     return std::string_view::npos;
 }
 
-QUORVEL_AVX2 std::uint64_t utf16_length_avx2(const char* p, std::size_t n) {
-    // Bytes above 0xBF or below 0x80 (as signed bytes: above -65) start a
-    // character; bytes from 0xF0 start a surrogate pair.
-    const __m256i not_tail_above = _mm256_set1_epi8(-65);
-    const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
-    std::uint64_t units = 0;
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        simd::prefetch_ahead(p, i, n);
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const auto starts = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v, not_tail_above)));
-        const auto fours =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v)));
-        units += static_cast<std::uint64_t>(__builtin_popcount(starts) + __builtin_popcount(fours));
-    }
-    return units + utf16_length_scalar(p + i, n - i);
-}
-
 #endif
 
 }  // namespace
@@ -266,29 +241,39 @@ void append(std::string& out, char32_t c) {
     out.append(buf, n);
 }
 
-std::uint64_t utf16_length(std::string_view valid) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) return utf16_length_avx2(valid.data(), valid.size());
-#endif
-    return utf16_length_scalar(valid.data(), valid.size());
-}
+namespace portable {
 
 std::size_t first_invalid(std::string_view bytes) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) return first_invalid_avx2(bytes.data(), bytes.size());
-#endif
     const Stop stop = validate_scalar(bytes.data(), bytes.size(), 0, bytes.size());
     return stop.invalid ? stop.pos : std::string_view::npos;
 }
 
-}  // namespace quorvel::utf8
+std::uint64_t utf16_length(std::string_view valid) { return utf16_length_scalar(valid.data(), valid.size()); }
 
-namespace quorvel {
+}  // namespace portable
 
-std::size_t first_invalid_utf8(std::string_view bytes) { return utf8::first_invalid(bytes); }
+#if QUORVEL_HAVE_AVX2
+namespace avx2 {
 
-std::string to_valid_utf8(std::string_view bytes) {
-    std::size_t bad = utf8::first_invalid(bytes);
+std::size_t first_invalid(std::string_view bytes) { return first_invalid_avx2(bytes.data(), bytes.size()); }
+
+QUORVEL_AVX2 std::uint64_t utf16_length(std::string_view valid) {
+    const char* const p = valid.data();
+    const std::size_t n = valid.size();
+    std::uint64_t units = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        simd::prefetch_ahead(p, i, n);
+        units += utf16_units(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+    }
+    return units + utf16_length_scalar(p + i, n - i);
+}
+
+}  // namespace avx2
+#endif
+
+std::string to_valid(const Kernels& kernels, std::string_view bytes) {
+    std::size_t bad = kernels.first_invalid_utf8(bytes);
     if (bad == std::string_view::npos) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + 16);
@@ -297,12 +282,12 @@ std::string to_valid_utf8(std::string_view bytes) {
         out.append(bytes.substr(i, bad - i));
         // A run of invalid bytes, each read as U+FFFD.
         i = bad;
-        while (i < bytes.size() && utf8::sequence_length(bytes, i) == 0) {
+        while (i < bytes.size() && sequence_length(bytes, i) == 0) {
             out.append("\xEF\xBF\xBD");
             ++i;
         }
         if (i == bytes.size()) return out;
-        const std::size_t next = utf8::first_invalid(bytes.substr(i));
+        const std::size_t next = kernels.first_invalid_utf8(bytes.substr(i));
         if (next == std::string_view::npos) {
             out.append(bytes.substr(i));
             return out;
@@ -311,4 +296,4 @@ std::string to_valid_utf8(std::string_view bytes) {
     }
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::utf8
