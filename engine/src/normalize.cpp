@@ -367,14 +367,8 @@ struct Avx2 {
         if (lagging) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-        } else if (len >= 16) {
-            std::memcpy(dst, src, 16);
-            std::memcpy(dst + len - 16, src + len - 16, 16);
-        } else if (len >= 8) {
-            std::memcpy(dst, src, 8);
-            std::memcpy(dst + len - 8, src + len - 8, 8);
         } else {
-            for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+            pack::copy_short(dst, src, len);
         }
     }
 

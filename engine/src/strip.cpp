@@ -26,42 +26,6 @@ constexpr std::string_view kScriptClose = "</script>";
 }  // namespace
 
 namespace tags {
-namespace {
-
-inline void copy16(char* dst, const char* src) {
-    char t[16];
-    std::memcpy(t, src, 16);
-    std::memcpy(dst, t, 16);
-}
-
-inline void copy8(char* dst, const char* src) {
-    char t[8];
-    std::memcpy(t, src, 8);
-    std::memcpy(dst, t, 8);
-}
-
-// Copies len bytes down from src to dst (dst < src) inside one buffer. When
-// they are at least sixteen bytes apart, in sixteen-byte moves that never
-// read a byte already overwritten (nor past the source) and never write
-// past the destination.
-inline void copy_down(char* dst, const char* src, std::size_t len) {
-    if (len == 0 || dst == src) return;
-    if (static_cast<std::size_t>(src - dst) < 16) {
-        std::memmove(dst, src, len);
-        return;
-    }
-    if (len >= 16) {
-        const char* const end = src + len;
-        char* const out_end = dst + len;
-        for (; end - src >= 16; src += 16, dst += 16) copy16(dst, src);
-        if (src != end) copy16(out_end - 16, end - 16);
-    } else if (len >= 8) {
-        copy8(dst, src);
-        copy8(dst + len - 8, src + len - 8);
-    } else {
-        for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
-    }
-}
 
 // Where the kept text goes. The meta contents come first in the cleaned
 // text but are read before the page's own text, so what is kept of them
@@ -69,8 +33,6 @@ inline void copy_down(char* dst, const char* src, std::size_t len) {
 // own buffer, behind the point being read. As soon as that point is far
 // enough ahead, the text kept so far moves up to leave room for the part
 // kept aside, which is copied in front at the end.
-}  // namespace
-
 class Output {
 public:
     enum Mode { Aside, InPlace, After };
@@ -125,7 +87,7 @@ private:
     void put_in_place(const char* p, std::size_t len) {
         if (len == 0) return;
         make_room(p);
-        copy_down(buf_ + w_, p, len);
+        pack::copy_down(buf_ + w_, p, len);
         w_ += len;
     }
 
