@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "blanks.h"
 #include "count.h"
 #include "kernels.h"
-#include "normalize.h"
 #include "strip.h"
 #include "utf8.h"
 #include "with_kernels.h"
@@ -40,7 +40,7 @@ std::string format_density(std::uint64_t tenths) {
 }
 
 std::string clean(const Kernels& kernels, std::string source) {
-    kernels.normalize(source, kernels);
+    kernels.remove_blanks_and_entities(source, kernels);
     return strip(std::move(source), kernels);
 }
 

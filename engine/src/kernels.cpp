@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "count.h"
+#include "blanks.h"
 #include "fold.h"
-#include "normalize.h"
 #include "rope.h"
 #include "simd.h"
 #include "strip.h"
@@ -19,7 +19,7 @@ constexpr Kernels kPortable = {
     utf8::portable::first_invalid,
     utf8::portable::utf16_length,
     fold::portable::fold_into,
-    portable::normalize,
+    portable::remove_blanks_and_entities,
     portable::find_pair,
     tags::portable::feed_tags,
     count::portable::count_exact,
@@ -34,7 +34,7 @@ constexpr Kernels kAvx2 = {
     utf8::avx2::first_invalid,
     utf8::avx2::utf16_length,
     fold::avx2::fold_into,
-    avx2::normalize,
+    avx2::remove_blanks_and_entities,
     avx2::find_pair,
     tags::avx2::feed_tags,
     count::avx2::count_exact,

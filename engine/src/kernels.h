@@ -41,8 +41,8 @@ struct Kernels {
     std::uint64_t (*utf16_length)(std::string_view valid);
     // fold.h
     std::size_t (*fold_into)(std::string_view valid, char* out);
-    // normalize.h
-    void (*normalize)(std::string& text, const Kernels& kernels);
+    // blanks.h
+    void (*remove_blanks_and_entities)(std::string& text, const Kernels& kernels);
     // rope.h
     std::size_t (*find_pair)(std::string_view p, std::size_t from, char first, char second);
     // strip.h

@@ -352,8 +352,8 @@ void push_range(const Rope& from, std::size_t begin, std::size_t end, Rope& to) 
 
 }  // namespace
 
-std::string strip(std::string normalized, const Kernels& kernels) {
-    const std::string_view base = normalized;
+std::string strip(std::string text, const Kernels& kernels) {
+    const std::string_view base = text;
 
     // The description content goes in front of the whole text, then the
     // keywords content, searched for in what that left, in front of it all.
@@ -391,7 +391,7 @@ std::string strip(std::string normalized, const Kernels& kernels) {
     const std::size_t text_piece = working.push(base);
     const std::size_t guard_piece = working.push(kGuard);
 
-    tags::Output out(normalized.data());
+    tags::Output out(text.data());
     tags::Scanner tags;
     const auto keep = [&](std::size_t piece, std::string_view run) {
         out.set_mode(piece == text_piece    ? tags::Output::InPlace
@@ -415,8 +415,8 @@ std::string strip(std::string normalized, const Kernels& kernels) {
         if (!close) break;
         pos = close.pos + close.len;
     }
-    out.finish(normalized);
-    return normalized;
+    out.finish(text);
+    return text;
 }
 
 }  // namespace quorvel

@@ -1,5 +1,5 @@
-// From the normalised source to the cleaned text: meta contents in front,
-// then script blocks, server blocks and tags removed.
+// From the source without its blanks and entities to the cleaned text: meta
+// contents in front, then script blocks, server blocks and tags removed.
 #ifndef QUORVEL_ENGINE_STRIP_H
 #define QUORVEL_ENGINE_STRIP_H
 
@@ -10,9 +10,9 @@
 
 namespace quorvel {
 
-// `normalized` is the source after normalize(). The cleaned text is built in
-// its buffer, behind the point being read, and returned in it.
-std::string strip(std::string normalized, const Kernels& kernels);
+// `text` is the source after remove_blanks_and_entities(). The cleaned text is
+// built in its buffer, behind the point being read, and returned in it.
+std::string strip(std::string text, const Kernels& kernels);
 
 namespace tags {
 

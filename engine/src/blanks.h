@@ -1,6 +1,7 @@
-// The first pass of the check: removes what never counts as text.
-#ifndef QUORVEL_ENGINE_NORMALIZE_H
-#define QUORVEL_ENGINE_NORMALIZE_H
+// The first pass of the check: removes the blanks and entities that never
+// count as text.
+#ifndef QUORVEL_ENGINE_BLANKS_H
+#define QUORVEL_ENGINE_BLANKS_H
 
 #include <string>
 
@@ -16,13 +17,13 @@ namespace quorvel {
 // left, so "&nb sp;" loses its space and then goes as "&nbsp;", while
 // "&nb\tsp;" keeps "&nbsp;" because tabs go only after the entities.
 //
-// These are the kernels behind Kernels::normalize; the UTF-8 check uses the
-// kernels it is given.
+// These are the kernels behind Kernels::remove_blanks_and_entities; the
+// UTF-8 check uses the kernels it is given.
 namespace portable {
-void normalize(std::string& text, const Kernels& kernels);
+void remove_blanks_and_entities(std::string& text, const Kernels& kernels);
 }
 namespace avx2 {
-void normalize(std::string& text, const Kernels& kernels);
+void remove_blanks_and_entities(std::string& text, const Kernels& kernels);
 }
 
 }  // namespace quorvel

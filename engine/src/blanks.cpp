@@ -1,4 +1,4 @@
-#include "normalize.h"
+#include "blanks.h"
 
 #include <array>
 #include <cstdint>
@@ -198,9 +198,9 @@ inline void careful_bytes(char* s, std::size_t n, std::size_t& r, std::size_t& w
 // its segment is read anew with every invalid byte as U+FFFD, into a buffer
 // that starts with the output so far; the pass goes on there, unaware.
 template <class Scan>
-class Normalizer {
+class BlankRemover {
 public:
-    Normalizer(std::string& text, const Kernels& kernels)
+    BlankRemover(std::string& text, const Kernels& kernels)
         : text_(text), kernels_(kernels), s_(text.data()), n_(text.size()) {}
 
     void run() {
@@ -425,11 +425,13 @@ struct Avx2 {
 
 }  // namespace
 
-void portable::normalize(std::string& text, const Kernels& kernels) { Normalizer<Portable>(text, kernels).run(); }
+void portable::remove_blanks_and_entities(std::string& text, const Kernels& kernels) {
+    BlankRemover<Portable>(text, kernels).run();
+}
 
 #if QUORVEL_HAVE_AVX2
-QUORVEL_AVX2_FLATTEN void avx2::normalize(std::string& text, const Kernels& kernels) {
-    Normalizer<Avx2>(text, kernels).run();
+QUORVEL_AVX2_FLATTEN void avx2::remove_blanks_and_entities(std::string& text, const Kernels& kernels) {
+    BlankRemover<Avx2>(text, kernels).run();
 }
 #endif
 
