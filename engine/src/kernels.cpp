@@ -6,7 +6,7 @@
 #include "count.h"
 #include "blanks.h"
 #include "fold.h"
-#include "rope.h"
+#include "piece_list.h"
 #include "simd.h"
 #include "strip.h"
 #include "utf8.h"

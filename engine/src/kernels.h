@@ -43,7 +43,7 @@ struct Kernels {
     std::size_t (*fold_into)(std::string_view valid, char* out);
     // blanks.h
     void (*remove_blanks_and_entities)(std::string& text, const Kernels& kernels);
-    // rope.h
+    // piece_list.h
     std::size_t (*find_pair)(std::string_view p, std::size_t from, char first, char second);
     // strip.h
     void (*feed_tags)(tags::Scanner& scanner, std::string_view run, tags::Output& out);

@@ -1,7 +1,7 @@
-// A text made of a few pieces laid end to end, searched as if it were one
-// string without copying the pieces together.
-#ifndef QUORVEL_ENGINE_ROPE_H
-#define QUORVEL_ENGINE_ROPE_H
+// A fixed list of at most eight pieces of text laid end to end, searched as
+// if they were one string without copying them together.
+#ifndef QUORVEL_ENGINE_PIECE_LIST_H
+#define QUORVEL_ENGINE_PIECE_LIST_H
 
 #include <array>
 #include <cstddef>
@@ -11,16 +11,17 @@
 
 namespace quorvel {
 
-class Rope {
+class PieceList {
 public:
     static constexpr std::size_t npos = std::string_view::npos;
+    // The most pieces strip() puts in one list (see there).
     static constexpr std::size_t kMaxPieces = 8;
 
     // Searches with the given kernels.
-    explicit Rope(const Kernels& kernels) : kernels_(&kernels) {}
+    explicit PieceList(const Kernels& kernels) : kernels_(&kernels) {}
 
     // Appends a piece and returns its index; an empty piece is skipped and
-    // gives npos. At most kMaxPieces.
+    // gives npos. A list holds at most kMaxPieces.
     std::size_t push(std::string_view piece);
 
     std::size_t size() const { return size_; }

@@ -1,5 +1,6 @@
-#include "rope.h"
+#include "piece_list.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -26,14 +27,14 @@ std::size_t find_start_scalar(const char* p, std::size_t n, std::size_t i, char 
     const unsigned char other = other_case(second);
     while (i < n) {
         const void* hit = std::memchr(p + i, first, n - i);
-        if (!hit) return Rope::npos;
+        if (!hit) return PieceList::npos;
         i = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
         if (i + 1 == n || may_start(static_cast<unsigned char>(p[i + 1]), static_cast<unsigned char>(second), other)) {
             return i;
         }
         ++i;
     }
-    return Rope::npos;
+    return PieceList::npos;
 }
 
 }  // namespace
@@ -66,21 +67,22 @@ QUORVEL_AVX2 std::size_t avx2::find_pair(std::string_view text, std::size_t i, c
 }
 #endif
 
-std::size_t Rope::push(std::string_view piece) {
+std::size_t PieceList::push(std::string_view piece) {
     if (piece.empty()) return npos;
+    assert(count_ < kMaxPieces);
     piece_[count_] = piece;
     start_[count_] = size_;
     size_ += piece.size();
     return count_++;
 }
 
-std::size_t Rope::piece_of(std::size_t pos) const {
+std::size_t PieceList::piece_of(std::size_t pos) const {
     std::size_t k = 0;
     while (k + 1 < count_ && start_[k + 1] <= pos) ++k;
     return k;
 }
 
-std::size_t Rope::find(char c, std::size_t from, std::size_t to) const {
+std::size_t PieceList::find(char c, std::size_t from, std::size_t to) const {
     if (to > size_) to = size_;
     if (from >= to) return npos;
     for (std::size_t k = piece_of(from); k < count_ && start_[k] < to; ++k) {
@@ -93,7 +95,7 @@ std::size_t Rope::find(char c, std::size_t from, std::size_t to) const {
     return npos;
 }
 
-Rope::Clean& Rope::clean_for(std::string_view pattern) const {
+PieceList::Clean& PieceList::clean_for(std::string_view pattern) const {
     for (Clean& c : clean_) {
         if (c.begin != nullptr && c.first == pattern[0] && c.second == pattern[1]) return c;
     }
@@ -102,7 +104,7 @@ Rope::Clean& Rope::clean_for(std::string_view pattern) const {
     return c;
 }
 
-std::size_t Rope::find_start(std::string_view p, std::size_t from, std::string_view pattern) const {
+std::size_t PieceList::find_start(std::string_view p, std::size_t from, std::string_view pattern) const {
     Clean& clean = clean_for(pattern);
     const char* const begin = p.data() + from;
     const char* const inner_end = p.data() + p.size() - 1;  // the last byte is tested on its own
@@ -126,7 +128,7 @@ std::size_t Rope::find_start(std::string_view p, std::size_t from, std::string_v
     return at;
 }
 
-Rope::Match Rope::find_folded(std::string_view pattern, std::size_t from) const {
+PieceList::Match PieceList::find_folded(std::string_view pattern, std::size_t from) const {
     if (from >= size_) return {};
     const std::size_t window = fold::max_match_bytes(pattern.size());
     std::string joined;
