@@ -60,23 +60,35 @@ std::uint64_t utf16_length_scalar(const char* p, std::size_t n) {
 
 #if QUORVEL_HAVE_AVX2
 
-// Validation 32 bytes at a time by the lookup-table method: three table
-// lookups on the nibbles of each byte and the byte before it flag every
-// malformed pair, and the bytes two and three back tell where a continuation
-// byte must follow a three- or four-byte lead.
+// Validation 32 bytes at a time, by the lookup algorithm of John Keiser and
+// Daniel Lemire, "Validating UTF-8 in less than one instruction per byte",
+// Software: Practice and Experience 51(5), 2021.
+//
+// Every error of UTF-8 shows in a pair of adjacent bytes, except a missing
+// or stray third or fourth byte. So each byte is looked at together with the
+// byte before it: three 16-entry tables, looked up by the high nibble of the
+// first byte of the pair, by its low nibble, and by the high nibble of the
+// second byte, each give a set of the errors that byte could be part of; an
+// error that all three name is there. The bytes two and three back then tell
+// where a lead of three or four bytes asks for a continuation byte that the
+// pair check took for one too many.
+//
+// The errors, one bit each, as (first byte, second byte):
 namespace bits {
-constexpr unsigned char kTooShort = 1 << 0;   // lead, then not a continuation
-constexpr unsigned char kTooLong = 1 << 1;    // ASCII, then a continuation
-constexpr unsigned char kOverlong3 = 1 << 2;  // E0 80..9F
-constexpr unsigned char kTooLarge = 1 << 3;   // F4 90..BF, F5.. anything
-constexpr unsigned char kSurrogate = 1 << 4;  // ED A0..BF
-constexpr unsigned char kOverlong2 = 1 << 5;  // C0, C1
-constexpr unsigned char kTooLarge1000 = 1 << 6;  // F5.. 80..8F
-constexpr unsigned char kOverlong4 = 1 << 6;     // F0 80..8F
-constexpr unsigned char kTwoConts = 1 << 7;      // continuation, then continuation
+constexpr unsigned char kTooShort = 1 << 0;      // a lead, then no continuation
+constexpr unsigned char kTooLong = 1 << 1;       // ASCII, then a continuation
+constexpr unsigned char kOverlong3 = 1 << 2;     // E0, then 80..9F
+constexpr unsigned char kTooLarge = 1 << 3;      // F4, then 90..BF; F5..FF, then 90..BF
+constexpr unsigned char kSurrogate = 1 << 4;     // ED, then A0..BF
+constexpr unsigned char kOverlong2 = 1 << 5;     // C0 or C1, then a continuation
+constexpr unsigned char kTooLarge1000 = 1 << 6;  // F5..FF, then 80..8F
+constexpr unsigned char kOverlong4 = 1 << 6;     // F0, then 80..8F (shares a bit: no byte is both F0 and F5..FF)
+constexpr unsigned char kTwoConts = 1 << 7;      // a continuation, then another
+// The errors that the first byte's low nibble has no say in.
 constexpr unsigned char kCarry = kTooShort | kTooLong | kTwoConts;
 }  // namespace bits
 
+// The 16 bytes t, in both halves of a vector, for looking up nibbles.
 QUORVEL_AVX2_INLINE __m256i table16(unsigned char t0, unsigned char t1, unsigned char t2, unsigned char t3,
                                     unsigned char t4, unsigned char t5, unsigned char t6, unsigned char t7,
                                     unsigned char t8, unsigned char t9, unsigned char t10, unsigned char t11,
@@ -116,27 +128,71 @@ QUORVEL_AVX2_INLINE Avx2Utf8 avx2_utf8_start() {
 QUORVEL_AVX2_INLINE void avx2_utf8_check(Avx2Utf8& st, __m256i in) {
     using namespace bits;
     const __m256i prev1 = shifted_in<1>(in, st.prev);
+    // By the high nibble of the first byte: what it can start.
     const __m256i byte1_high = _mm256_shuffle_epi8(
-        table16(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
-                kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-                kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        table16(
+            // 0_ to 7_, ASCII: a continuation after it has no lead.
+            kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+            // 8_ to B_, a continuation: another after it is wrong unless a
+            // lead further back asked for it (see must_be_cont below).
+            kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+            // C_, lead of two bytes: needs a continuation; C0 and C1 would
+            // spell a character below U+0080.
+            kTooShort | kOverlong2,
+            // D_, lead of two bytes.
+            kTooShort,
+            // E_, lead of three bytes: E0 must not spell a character below
+            // U+0800, ED none of the surrogates D800..DFFF.
+            kTooShort | kOverlong3 | kSurrogate,
+            // F_, lead of four bytes: F0 must not spell a character below
+            // U+10000, F4 none past U+10FFFF, and F5 to FF lead nothing.
+            kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
         high_nibbles(prev1));
+    // By the low nibble of the first byte: which of those leads it is. The
+    // errors that need no particular lead pass through every row.
     constexpr unsigned char kLarge = kCarry | kTooLarge | kTooLarge1000;
     const __m256i byte1_low = _mm256_shuffle_epi8(
-        table16(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
-                kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge),
+        table16(
+            // _0: C0, E0 and F0, the leads that could spell a character
+            // with fewer bytes.
+            kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+            // _1: C1, which could too.
+            kCarry | kOverlong2,
+            // _2, _3: nothing more.
+            kCarry, kCarry,
+            // _4: F4, which could spell a character past U+10FFFF.
+            kCarry | kTooLarge,
+            // _5 to _C: as a four-byte lead (F5..FC), too large whatever
+            // follows.
+            kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+            // _D: ED, which could spell a surrogate; FD, too large.
+            kLarge | kSurrogate,
+            // _E, _F: FE and FF, too large.
+            kLarge, kLarge),
         _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
+    // By the high nibble of the second byte: what it can follow.
     constexpr unsigned char kCont = kTooLong | kOverlong2 | kTwoConts;
     const __m256i byte2_high = _mm256_shuffle_epi8(
-        table16(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-                kCont | kOverlong3 | kTooLarge1000 | kOverlong4, kCont | kOverlong3 | kTooLarge,
-                kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
-                kTooShort),
+        table16(
+            // 0_ to 7_, ASCII: wrong after a lead.
+            kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+            // 80..8F, a continuation: wrong after ASCII, C0, C1 or another
+            // continuation; after E0, F0 or F5..FF too.
+            kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
+            // 90..9F: wrong after E0 and after F4 or above.
+            kCont | kOverlong3 | kTooLarge,
+            // A0..AF, B0..BF: wrong after ED and after F4 or above.
+            kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge,
+            // C_ to F_, a lead: wrong after a lead.
+            kTooShort, kTooShort, kTooShort, kTooShort),
         high_nibbles(in));
     const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1_high, byte1_low), byte2_high);
 
-    // Third and fourth bytes of sequences must be continuations; the pair
-    // check above flags them as "two continuations", which this cancels.
+    // The pair check flags every continuation that follows another as one
+    // too many (kTwoConts, the top bit). Where the byte two back is E0 or
+    // above, or the byte three back F0 or above, a lead asked for that
+    // continuation: the XOR clears the flag there, and sets it where the
+    // continuation asked for is missing.
     const __m256i third = _mm256_subs_epu8(shifted_in<2>(in, st.prev), _mm256_set1_epi8(0xE0 - 0x80));
     const __m256i fourth = _mm256_subs_epu8(shifted_in<3>(in, st.prev), _mm256_set1_epi8(0xF0 - 0x80));
     const __m256i must_be_cont =
