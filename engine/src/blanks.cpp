@@ -8,6 +8,7 @@
 
 #include "pack.h"
 #include "simd.h"
+#include "sizes.h"
 #include "utf8.h"
 
 namespace quorvel {
@@ -45,11 +46,12 @@ inline bool kept(char c) { return kind_of(c) == Keep || kind_of(c) == Semi; }
 // the entities cannot reach back, so the fast path may take over there.
 constexpr std::size_t kQuiet = 16;
 
-// The pass checks the source for UTF-8 a segment (up to 64 KiB) at a time,
-// just before it reads the segment, so it is the check that waits for memory.
-// The loops ask for the bytes this far ahead (two segments, past the part
-// checked so far) so that memory delivers them while the pass works.
-constexpr std::size_t kFetchAhead = std::size_t{1} << 17;
+// The pass checks the source for UTF-8 a segment (up to sizes::kLastSegment
+// bytes) at a time, just before it reads the segment, so it is the check that
+// waits for memory. The loops ask for the bytes this far ahead (two
+// segments, past the part checked so far) so that memory delivers them while
+// the pass works.
+constexpr std::size_t kFetchAhead = 2 * sizes::kLastSegment;
 
 // The entity removals, without their ";", in the order they are done. Each
 // is one left-to-right pass over what the pass before left; none of them
@@ -229,9 +231,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFirstSegment = 64;
-    static constexpr std::size_t kLastSegment = std::size_t{1} << 16;
-
     void check_next() {
         if (all_valid_) {
             checked_ = n_;
@@ -239,7 +238,7 @@ private:
         }
         std::size_t end = n_ - r_ > segment_ ? r_ + segment_ : n_;
         for (int k = 0; k < 4 && end < n_ && utf8::is_tail(static_cast<unsigned char>(s_[end])); ++k) ++end;
-        if (segment_ < kLastSegment) segment_ *= 2;
+        if (segment_ < sizes::kLastSegment) segment_ *= 2;
         if (kernels_.first_invalid_utf8(std::string_view(s_ + r_, end - r_)) == std::string_view::npos) {
             checked_ = end;
             return;
@@ -264,7 +263,7 @@ private:
     std::size_t r_ = 0;        // next byte to read
     std::size_t w_ = 0;        // next byte to write
     std::size_t checked_ = 0;  // the bytes before it are well-formed UTF-8
-    std::size_t segment_ = kFirstSegment;
+    std::size_t segment_ = sizes::kFirstSegment;
     bool all_valid_ = false;
     std::optional<Careful> careful_;  // while on the careful path
 };

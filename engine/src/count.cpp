@@ -8,6 +8,7 @@
 
 #include "fold.h"
 #include "simd.h"
+#include "sizes.h"
 #include "utf8.h"
 
 namespace quorvel::count {
@@ -670,10 +671,6 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
-// The text is counted in windows of about this many bytes, so that a folded
-// copy never needs to hold the whole text and stays in the cache.
-constexpr std::size_t kWindow = 1 << 16;
-
 // Counts a needle of m bytes in the text, window by window: search(p, n)
 // gives the matches that lie wholly inside p[0, n), asked only when n is at
 // least m. `classify(window)` gives the window's length in UTF-16 units and
@@ -688,7 +685,9 @@ Tally count_in_windows(const Kernels& kernels, std::string_view text, std::size_
     // (the carry, kept at the front of the buffer as it was counted), so
     // that a match across the seam is seen once: it cannot lie wholly in the
     // carried bytes, which were too short for it.
-    const std::size_t window = kWindow > 4 * m ? kWindow : 4 * m;
+    // Windows of sizes::kWindow bytes, so that a folded copy never needs to
+    // hold the whole text and stays in the cache.
+    const std::size_t window = sizes::kWindow > 4 * m ? sizes::kWindow : 4 * m;
     const std::size_t keep = m - 1;
     // Not cleared: only what is written is read.
     const std::unique_ptr<char[]> buffer(new char[keep + fold::kMaxGrowth * (window + 3) + 1]);

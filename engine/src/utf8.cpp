@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sizes.h"
+
 namespace quorvel::utf8 {
 namespace {
 
@@ -219,17 +221,16 @@ QUORVEL_AVX2_INLINE void avx2_utf8_block64(Avx2Utf8& st, const char* p) {
 QUORVEL_AVX2_INLINE bool avx2_utf8_bad(const Avx2Utf8& st) { return !_mm256_testz_si256(st.error, st.error); }
 
 // The vector check goes through the bytes in chunks, starting small and
-// doubling, so that finding an early invalid byte costs in proportion to its
-// distance. When a chunk holds an error, the scalar check pins it down from
-// the last character that started before the chunk.
-constexpr std::size_t kFirstChunk = 64;
-constexpr std::size_t kLastChunk = 4096;
+// doubling (sizes::kFirstChunk to sizes::kLastChunk), so that finding an
+// early invalid byte costs in proportion to its distance. When a chunk holds
+// an error, the scalar check pins it down from the last character that
+// started before the chunk.
 
 QUORVEL_AVX2 std::size_t first_invalid_avx2(const char* s, std::size_t n) {
     std::size_t pos = 0;  // a character boundary; everything before it is valid
     while (pos < n) {
         Avx2Utf8 st = avx2_utf8_start();
-        std::size_t chunk = kFirstChunk;
+        std::size_t chunk = sizes::kFirstChunk;
         std::size_t i = pos;
         std::size_t chunk_start = pos;
         bool bad = false;
@@ -251,7 +252,7 @@ QUORVEL_AVX2 std::size_t first_invalid_avx2(const char* s, std::size_t n) {
                 bad = true;
                 break;
             }
-            if (chunk < kLastChunk) chunk *= 2;
+            if (chunk < sizes::kLastChunk) chunk *= 2;
         }
         if (!bad) return std::string_view::npos;
         // Everything before the last character that starts before the chunk
