@@ -99,6 +99,8 @@ TForm1::TForm1() {
         "Panel1Paint", G_CALLBACK(on_panel1_paint), nullptr);
 
     Form1 = GTK_WINDOW(gtk_builder_get_object(builder_, "Form1"));
+    // The icon is the one named after the application id.
+    gtk_window_set_icon_name(Form1, kApplicationId);
     WebBrowser1 = WEBKIT_WEB_VIEW(gtk_builder_get_object(builder_, "WebBrowser1"));
     Panel1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Panel1"));
     Label1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Label1"));

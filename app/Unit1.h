@@ -10,9 +10,9 @@
 
 #include "page_view.h"
 
-// The application's identity: its id names the icon, the desktop entry and
-// the window's class.
-inline constexpr const char* kApplicationId = "example.tesmarin.Quorvel";
+// The application's identity: its id (set in CMakeLists.txt) names the icon,
+// the desktop entry and the window's class.
+inline constexpr const char* kApplicationId = QUORVEL_APP_ID;
 inline constexpr const char* kApplicationTitle = "Quorvel";
 
 class TForm1 {
