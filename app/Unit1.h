@@ -47,8 +47,9 @@ public:
     quorvel::platform::PageView* PageView() const { return page_view_.get(); }
 
 private:
-    void Check(JSCValue* message, WebKitScriptMessageReply* reply);
-    void MessageBox(JSCValue* message, WebKitScriptMessageReply* reply);
+    using Reply = quorvel::platform::PageView::Reply;
+    void Check(const nlohmann::json& message, const Reply& reply);
+    void MessageBox(const nlohmann::json& message, const Reply& reply);
 
     GtkBuilder* builder_ = nullptr;
     std::unique_ptr<quorvel::platform::PageView> page_view_;

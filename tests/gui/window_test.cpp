@@ -274,6 +274,36 @@ TEST_F(Window, SourcesAndKeywordsCrossUnharmed) {
     EXPECT_EQ(js("return document.title;"), "Quorvel");
 }
 
+// The page's values cross as JSON. A script's string may hold a lone
+// surrogate, which text cannot: each arrives as U+FFFD.
+TEST_F(Window, LoneSurrogatesArriveAsReplacementCharacters) {
+    js("const f = document.forms.MyWords; f.txt_Info.value = 'a\\uD800b\\uDC00c\\uD83D\\uDE00'; "
+       "f.MyKeyword.value = '\\uDC00'; f.txt_OnlyText.value = '';");
+    ASSERT_TRUE(press_check());
+    EXPECT_EQ(boxes().at(0).text, "有7个字符，关键字出现2次，关键字密度为28.6%。");
+    EXPECT_EQ(field("txt_OnlyText"), "a\uFFFDb\uFFFDc\U0001F600");
+    press_ok();
+}
+
+TEST_F(Window, MessagesThatAreNotObjectsAreRefused) {
+    const struct {
+        const char* channel;
+        const char* refusal;
+    } channels[] = {{"check", "the check needs a source and a keyword"},
+                    {"messageBox", "a box needs a text and a caption"}};
+    for (const auto& c : channels) {
+        for (const char* message : {"'text'", "42", "undefined", "[1, 2]"}) {
+            SCOPED_TRACE(std::string(c.channel) + " " + message);
+            EXPECT_EQ(js((std::string("return window.webkit.messageHandlers[channel].postMessage(") + message +
+                          ").then(() => 'settled', e => e.message);")
+                             .c_str(),
+                         {{"channel", c.channel}}),
+                      c.refusal);
+        }
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(Window, ResetEmptiesAllThreeFields) {
     fill("aaaa", "aa");
     ASSERT_TRUE(press_check());
