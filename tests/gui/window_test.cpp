@@ -82,28 +82,27 @@ protected:
         GVariantBuilder b;
         g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
         for (const auto& [name, value] : args) g_variant_builder_add(&b, "{sv}", name, g_variant_new_string(value.c_str()));
+        // The call does not take the floating reference: the arguments are ours.
+        g_autoptr(GVariant) arguments = g_variant_ref_sink(g_variant_builder_end(&b));
         struct Call {
             bool done = false;
             std::string result;
             std::string error;
         } call;
         webkit_web_view_call_async_javascript_function(
-            form_->WebBrowser1, body, -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr,
+            form_->WebBrowser1, body, -1, arguments, nullptr, nullptr, nullptr,
             +[](GObject* view, GAsyncResult* res, gpointer data) {
                 auto* c = static_cast<Call*>(data);
-                GError* error = nullptr;
-                JSCValue* v =
+                g_autoptr(GError) error = nullptr;
+                g_autoptr(JSCValue) v =
                     webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &error);
                 if (v) {
                     if (!jsc_value_is_undefined(v)) {
-                        gchar* s = jsc_value_to_string(v);
+                        g_autofree gchar* s = jsc_value_to_string(v);
                         c->result = s;
-                        g_free(s);
                     }
-                    g_object_unref(v);
                 } else {
                     c->error = error ? error->message : "failed";
-                    g_clear_error(&error);
                 }
                 c->done = true;
             },
