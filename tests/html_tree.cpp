@@ -123,6 +123,11 @@ std::vector<std::string> HtmlTree::texts(const std::string& xpath) const {
     return out;
 }
 
+std::string HtmlTree::text(const std::string& xpath) const {
+    const auto all = texts(xpath);
+    return all.empty() ? "(nothing at " + xpath + ")" : all.front();
+}
+
 std::vector<std::string> HtmlTree::marked_texts(const std::string& xpath) const {
     std::vector<std::string> out;
     each(doc_, xpath, [&](xmlNodePtr node) {

@@ -28,6 +28,9 @@ public:
 
     // The text content of each node an XPath expression selects, in order.
     std::vector<std::string> texts(const std::string& xpath) const;
+    // The text content of the first node it selects; "(nothing at XPATH)"
+    // when it selects none.
+    std::string text(const std::string& xpath) const;
     // The same, with the text of each <mark> child in square brackets.
     std::vector<std::string> marked_texts(const std::string& xpath) const;
     // The number of nodes it selects.

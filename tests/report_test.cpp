@@ -66,9 +66,9 @@ TEST_F(SiteReport, OverviewHasARowPerPageAndADensityCellPerKeyword) {
     for (std::size_t p = 0; p < site.size(); ++p) {
         const std::string row = table + "/tbody/tr[" + std::to_string(p + 1) + "]";
         const auto& page = site[p].audit;
-        EXPECT_EQ(tree.texts(row + "/th")[0], site[p].name);
-        EXPECT_EQ(tree.texts(row + "/td[1]")[0], site[p].encoding);
-        EXPECT_EQ(tree.texts(row + "/td[2]")[0], std::to_string(page.characters));
+        EXPECT_EQ(tree.text(row + "/th"), site[p].name);
+        EXPECT_EQ(tree.text(row + "/td[1]"), site[p].encoding);
+        EXPECT_EQ(tree.text(row + "/td[2]"), std::to_string(page.characters));
         // The link leads to the page's own section.
         const std::string id = "page-" + std::to_string(p + 1);
         EXPECT_EQ(tree.count(row + "/th/a[@href='#" + id + "']"), 1u);
@@ -103,10 +103,10 @@ TEST_F(SiteReport, KeywordSectionShowsMessageVerdictSpreadRegionsAndTerms) {
     ASSERT_EQ(kw.verdict, audit::Verdict::Above);
     const std::string article = "//section[@id='page-1']/article[1]";
 
-    EXPECT_EQ(tree.texts(article + "//span" + with_class("keyword-name"))[0], "关键字「关键字」");
+    EXPECT_EQ(tree.text(article + "//span" + with_class("keyword-name")), "关键字「关键字」");
     EXPECT_EQ(joined(tree.texts(article + "/h3/span" + with_class("above"))), "▲ 偏高 above|");
-    EXPECT_EQ(tree.texts(article + "//span" + with_class("words"))[0], kw.outcome.message);
-    EXPECT_EQ(tree.texts(article + "//span" + with_class("caption"))[0], kw.outcome.caption);
+    EXPECT_EQ(tree.text(article + "//span" + with_class("words")), kw.outcome.message);
+    EXPECT_EQ(tree.text(article + "//span" + with_class("caption")), kw.outcome.caption);
 
     // Spread: a bar per slice with occurrences, its count above it, the
     // busiest slice full height.
@@ -122,17 +122,27 @@ TEST_F(SiteReport, KeywordSectionShowsMessageVerdictSpreadRegionsAndTerms) {
     EXPECT_EQ(tree.count(spread + "/rect[@height='104']"), static_cast<std::size_t>(std::count(
                                                                  kw.spread.begin(), kw.spread.end(), most)));
 
-    // Regions: a row each, in order, with the keyword's counts.
+    // Regions: a row for each the page has, in order, with the keyword's
+    // counts; those it lacks named after the table.
     const std::string rows = article + "//table" + with_class("regions") + "/tbody/tr";
-    ASSERT_EQ(tree.count(rows), audit::kRegionCount);
-    EXPECT_EQ(tree.texts(rows + "[1]/td[1]")[0], "标题title");
-    EXPECT_EQ(tree.texts(rows + "[12]/td[1]")[0], "正文body");
+    std::vector<std::string> expected;
     for (std::size_t r = 0; r < audit::kRegionCount; ++r) {
-        const std::string row = rows + "[" + std::to_string(r + 1) + "]";
-        EXPECT_EQ(tree.texts(row + "/td[2]")[0], std::to_string(kw.regions[r].characters)) << r;
-        EXPECT_EQ(tree.texts(row + "/td[3]")[0], std::to_string(*kw.regions[r].occurrences)) << r;
+        if (kw.regions[r].characters == 0) continue;
+        expected.push_back(std::to_string(kw.regions[r].characters) + "/" +
+                           std::to_string(*kw.regions[r].occurrences));
     }
-    EXPECT_GE(tree.count(rows + with_class("found")), 3u);
+    std::vector<std::string> shown;
+    for (std::size_t r = 1; r <= tree.count(rows); ++r) {
+        const std::string row = rows + "[" + std::to_string(r) + "]";
+        shown.push_back(tree.text(row + "/td[2]") + "/" + tree.text(row + "/td[3]"));
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(expected.size(), 8u);  // no h3 to h6 on this page
+    EXPECT_EQ(tree.text(rows + "[1]/td[1]"), "标题title");
+    EXPECT_EQ(tree.text(rows + "[8]/td[1]"), "正文body");
+    EXPECT_EQ(tree.count(rows + with_class("found")), 8u);
+    EXPECT_EQ(tree.text(article + "//p" + with_class("absent")),
+              "页面中没有：三级标题 h3、四级标题 h4、五级标题 h5、六级标题 h6");
 
     // Top words: a bar each, the whole term as its title, count and share.
     const std::string terms = "//section[@id='page-1']//svg" + with_class("terms");
@@ -140,8 +150,8 @@ TEST_F(SiteReport, KeywordSectionShowsMessageVerdictSpreadRegionsAndTerms) {
     ASSERT_EQ(tree.count("(" + terms + ")[1]/g"), page.top_terms.size());
     for (std::size_t t = 0; t < page.top_terms.size(); ++t) {
         const std::string g = "(" + terms + ")[1]/g[" + std::to_string(t + 1) + "]";
-        EXPECT_EQ(tree.texts(g + "/title")[0], page.top_terms[t].term);
-        EXPECT_EQ(tree.texts(g + "/text" + with_class("value"))[0],
+        EXPECT_EQ(tree.text(g + "/title"), page.top_terms[t].term);
+        EXPECT_EQ(tree.text(g + "/text" + with_class("value")),
                   std::to_string(page.top_terms[t].count) + " 次 · " +
                       quorvel::format_density(page.top_terms[t].density_tenths) + "%");
     }
@@ -160,7 +170,7 @@ TEST_F(SiteReport, RefusedAndEmptyKeywordsShowWhatTheyHave) {
     // 网站优化 is longer than the short page's text.
     const std::string refused = "//section[@id='page-4']/article[3]";
     EXPECT_EQ(tree.count(refused + with_class("refused")), 1u);
-    EXPECT_EQ(tree.texts(refused + "//span" + with_class("words"))[0], "关键字居然比文章长！");
+    EXPECT_EQ(tree.text(refused + "//span" + with_class("words")), "关键字居然比文章长！");
     EXPECT_EQ(tree.count(refused + "//svg"), 0u);
     EXPECT_EQ(tree.count(refused + "/div" + with_class("text")), 0u);
 
@@ -171,15 +181,16 @@ TEST_F(SiteReport, RefusedAndEmptyKeywordsShowWhatTheyHave) {
     HtmlTree t(one);
     EXPECT_EQ(t.count("//section" + with_class("overview")), 0u);
     const std::string empty = "//article[1]";
-    EXPECT_EQ(t.texts(empty + "//span" + with_class("keyword-name"))[0], "不计关键字，只数字符no keyword");
+    EXPECT_EQ(t.text(empty + "//span" + with_class("keyword-name")), "不计关键字，只数字符no keyword");
     EXPECT_EQ(t.count(empty + "//span" + with_class("v")), 0u);
     EXPECT_EQ(t.count(empty + "//svg"), 0u);
-    EXPECT_EQ(t.texts(empty + "//span" + with_class("words"))[0], page.audit.keywords[0].outcome.message);
+    EXPECT_EQ(t.text(empty + "//span" + with_class("words")), page.audit.keywords[0].outcome.message);
     EXPECT_EQ(joined(t.marked_texts(empty + "/div" + with_class("text"))), "标题正文|");
-    EXPECT_EQ(t.texts(empty + "//table//tr[1]/td[3]")[0], "—");
+    EXPECT_EQ(t.text(empty + "//table//tr[1]/td[1]"), "标题title");
+    EXPECT_EQ(t.text(empty + "//table//tr[1]/td[3]"), "—");
     // One page, one keyword counted: the window's report.
     EXPECT_EQ(joined(t.marked_texts("//article[2]/div" + with_class("text"))), "[标题]正文|");
-    EXPECT_EQ(t.texts("//title")[0], "关键字密度报告 · p.html");
+    EXPECT_EQ(t.text("//title"), "关键字密度报告 · p.html");
 }
 
 TEST(ReportOverview, ColumnsFollowTheKeywordsEachPageLists) {
@@ -257,15 +268,15 @@ TEST(ReportText, ShowsTheFirst200KBAndSaysWhatWasLeftOut) {
     // When the audit kept fewer positions than it counted, the report says so.
     page.keywords[0].positions.resize(1);
     HtmlTree fewer(render_one("big", page));
-    EXPECT_EQ(fewer.count("//p" + with_class("note")), 2u);
+    ASSERT_EQ(fewer.count("//p" + with_class("note")), 2u);
     EXPECT_EQ(fewer.texts("//p" + with_class("note"))[1], "只记下了前 1 处出现的位置，之后的 1 处没有标出。");
 
     // A text of exactly the limit is shown whole, with no note.
     audit::PageAudit exact = placed(std::string(report::kTextLimit, 'a'), 1, {report::kTextLimit - 1});
     HtmlTree whole(render_one("exact", exact));
     EXPECT_EQ(whole.count("//p" + with_class("note")), 0u);
-    EXPECT_EQ(whole.marked_texts("//div" + with_class("text"))[0],
-              std::string(report::kTextLimit - 1, 'a') + "[a]");
+    EXPECT_EQ(joined(whole.marked_texts("//div" + with_class("text"))),
+              std::string(report::kTextLimit - 1, 'a') + "[a]|");
 }
 
 // ---------------------------------------------------------------------------
@@ -333,14 +344,14 @@ TEST(ReportHostile, PageContentStaysText) {
     for (std::size_t i = 0; i < h.size(); ++i) {
         const std::string section = "//section[@id='page-" + std::to_string(i + 1) + "']";
         const auto& a = pages[i].audit;
-        EXPECT_EQ(tree.texts(section + "/h2/span" + with_class("name"))[0], h[i]) << i;
-        EXPECT_EQ(tree.texts("//tbody/tr[" + std::to_string(i + 1) + "]/th")[0], h[i]) << i;
-        EXPECT_EQ(tree.texts(section + "//dd[1]")[0], pages[i].encoding) << i;
-        EXPECT_EQ(tree.texts(section + "//span" + with_class("keyword-name"))[0], "关键字「" + h[i] + "」") << i;
-        EXPECT_EQ(tree.texts(section + "//span" + with_class("words"))[0], a.keywords[0].outcome.message) << i;
-        EXPECT_EQ(tree.texts(section + "//span" + with_class("caption"))[0], a.keywords[0].outcome.caption) << i;
-        EXPECT_EQ(tree.marked_texts(section + "//div" + with_class("text"))[0],
-                  "[" + h[i] + "]" + h[(i + 2) % h.size()] + "[" + h[i] + "]")
+        EXPECT_EQ(tree.text(section + "//h2/span" + with_class("name")), h[i]) << i;
+        EXPECT_EQ(tree.text("//tbody/tr[" + std::to_string(i + 1) + "]/th"), h[i]) << i;
+        EXPECT_EQ(tree.text(section + "//dd[1]"), pages[i].encoding) << i;
+        EXPECT_EQ(tree.text(section + "//span" + with_class("keyword-name")), "关键字「" + h[i] + "」") << i;
+        EXPECT_EQ(tree.text(section + "//span" + with_class("words")), a.keywords[0].outcome.message) << i;
+        EXPECT_EQ(tree.text(section + "//span" + with_class("caption")), a.keywords[0].outcome.caption) << i;
+        EXPECT_EQ(joined(tree.marked_texts(section + "//div" + with_class("text"))),
+                  "[" + h[i] + "]" + h[(i + 2) % h.size()] + "[" + h[i] + "]|")
             << i;
         const auto titles = tree.texts(section + "//svg" + with_class("terms") + "/g/title");
         ASSERT_EQ(titles.size(), 6u) << i;
@@ -369,8 +380,8 @@ TEST(ReportHostile, BytesThatAreNotTextAreShownAsSymbols) {
         const std::string html = render_one(c.name, page);
         EXPECT_EQ(quorvel::first_invalid_utf8(html), std::string::npos);
         HtmlTree tree(html);
-        EXPECT_EQ(tree.texts("//h2/span" + with_class("name"))[0], c.shown);
-        EXPECT_EQ(tree.texts("//div" + with_class("text"))[0], c.shown);
+        EXPECT_EQ(tree.text("//h2/span" + with_class("name")), c.shown);
+        EXPECT_EQ(tree.text("//div" + with_class("text")), c.shown);
         EXPECT_TRUE(tree.foreign().empty());
     }
 }

@@ -12,21 +12,22 @@ namespace quorvel::report {
 namespace {
 
 // Spread chart geometry, in the SVG's own units.
-constexpr std::uint64_t kSpreadLeft = 34;
-constexpr std::uint64_t kSlot = 30;
-constexpr std::uint64_t kBarWidth = 22;
+constexpr std::uint64_t kSpreadLeft = 20;
+constexpr std::uint64_t kSlot = 24;
+constexpr std::uint64_t kBarWidth = 18;
 constexpr std::uint64_t kBase = 128;  // the baseline's y
 constexpr std::uint64_t kTallest = 104;
 constexpr std::uint64_t kSpreadWidth = kSpreadLeft * 2 + kSlot * audit::kSlices;
 
-// Terms chart geometry.
+// Terms chart geometry: sized for half the report's width, so that its type
+// is not scaled down.
 constexpr std::uint64_t kRow = 26;
-constexpr std::uint64_t kLabelRight = 172;  // labels end here
-constexpr std::uint64_t kBarLeft = 180;
-constexpr std::uint64_t kLongestBar = 300;
-constexpr std::uint64_t kTermsWidth = 640;
+constexpr std::uint64_t kLabelRight = 150;  // labels end here
+constexpr std::uint64_t kBarLeft = 158;
+constexpr std::uint64_t kLongestBar = 210;
+constexpr std::uint64_t kTermsWidth = 460;
 // How wide a label may be, in columns: a CJK character takes two.
-constexpr std::size_t kLabelColumns = 24;
+constexpr std::size_t kLabelColumns = 22;
 
 void attr(std::string& out, std::string_view name, std::uint64_t value) {
     out += ' ';
@@ -121,12 +122,6 @@ void append_spread_chart(std::string& out, const std::array<std::uint64_t, audit
         out += '>';
         append_number(out, q * 25);
         out += "%</text>";
-    }
-    if (most == 0) {
-        out += "<text class=\"empty\"";
-        attr(out, "x", kSpreadWidth / 2);
-        attr(out, "y", kBase - kTallest / 2);
-        out += ">没有出现 no occurrences</text>";
     }
     out += "<text class=\"axis-label\"";
     attr(out, "x", kSpreadWidth / 2);

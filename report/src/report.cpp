@@ -196,28 +196,47 @@ void append_terms(std::string& out, std::string_view caption, std::string_view e
     out += "</figure>\n";
 }
 
+// The regions the page has, as a table; those it lacks (no text at all),
+// named after it.
 void append_regions(std::string& out, const audit::KeywordAudit& k) {
-    out += "<table class=\"regions\"><thead><tr><th>区域<span class=\"en\">region</span></th>"
-           "<th class=\"num\">字符数</th><th class=\"num\">出现次数</th></tr></thead><tbody>";
+    std::string rows;
+    std::string missing;
     for (std::size_t r = 0; r < audit::kRegionCount; ++r) {
         const audit::RegionCount& rc = k.regions[r];
         const RegionLabel label = region_label(static_cast<audit::Region>(r));
-        out += rc.occurrences && *rc.occurrences > 0 ? "<tr class=\"found\">" : "<tr>";
-        out += "<td>";
-        out += label.chinese;
-        out += "<span class=\"sub\">";
-        out += label.name;
-        out += "</span></td><td class=\"num\">";
-        append_number(out, rc.characters);
-        out += "</td><td class=\"num\">";
-        if (rc.occurrences) {
-            append_number(out, *rc.occurrences);
-        } else {
-            out += "—";
+        if (rc.characters == 0) {
+            if (!missing.empty()) missing += "、";
+            missing += label.chinese;
+            missing += ' ';
+            missing += label.name;
+            continue;
         }
-        out += "</td></tr>";
+        rows += rc.occurrences && *rc.occurrences > 0 ? "<tr class=\"found\">" : "<tr>";
+        rows += "<td>";
+        rows += label.chinese;
+        rows += "<span class=\"sub\">";
+        rows += label.name;
+        rows += "</span></td><td class=\"num\">";
+        append_number(rows, rc.characters);
+        rows += "</td><td class=\"num\">";
+        if (rc.occurrences) {
+            append_number(rows, *rc.occurrences);
+        } else {
+            rows += "—";
+        }
+        rows += "</td></tr>";
     }
-    out += "</tbody></table>";
+    if (!rows.empty()) {
+        out += "<table class=\"regions\"><thead><tr><th>区域<span class=\"en\">region</span></th>"
+               "<th class=\"num\">字符数</th><th class=\"num\">出现次数</th></tr></thead><tbody>";
+        out += rows;
+        out += "</tbody></table>";
+    }
+    if (!missing.empty()) {
+        out += "<p class=\"absent\">页面中没有：";
+        out += missing;
+        out += "</p>";
+    }
 }
 
 void append_text_block(std::string& out, const Page& page, const audit::KeywordAudit& k) {
@@ -260,7 +279,7 @@ void append_keyword(std::string& out, const Page& page, const audit::KeywordAudi
     } else if (k.verdict) {
         append_verdict(out, *k.verdict);
     }
-    out += "</h3>\n";
+    out += "</h3>\n<div class=\"details\"><div class=\"summary\">";
     if (o.counted()) {
         out += "<p class=\"stats\">出现<b>";
         append_number(out, o.occurrences);
@@ -277,13 +296,17 @@ void append_keyword(std::string& out, const Page& page, const audit::KeywordAudi
     append_text(out, o.caption);
     out += "</span><span class=\"words\">";
     append_text(out, o.message);
-    out += "</span></p>\n<div class=\"details\">";
+    out += "</span></p>\n";
     if (o.counted()) {
         out += "<figure><figcaption>出现位置分布<span class=\"en\">spread</span></figcaption>";
-        append_spread_chart(out, k.spread);
+        if (o.occurrences > 0) {
+            append_spread_chart(out, k.spread);
+        } else {
+            out += "<p class=\"none\">没有出现 no occurrences</p>";
+        }
         out += "</figure>";
     }
-    out += "<figure><figcaption>各区域<span class=\"en\">regions</span></figcaption>";
+    out += "</div>\n<figure><figcaption>各区域<span class=\"en\">regions</span></figcaption>";
     append_regions(out, k);
     out += "</figure></div>\n";
     if (!o.refused) append_text_block(out, page, k);
@@ -294,7 +317,7 @@ void append_page(std::string& out, const Page& page, std::size_t index, std::siz
                  const audit::Options& options) {
     out += "<section class=\"page\" id=\"";
     append_anchor(out, index);
-    out += "\">\n<h2><span class=\"page-no\">";
+    out += "\">\n<header class=\"page-head\"><h2><span class=\"page-no\">";
     if (count > 1) {
         out += "页面 ";
         append_number(out, index + 1);
@@ -311,7 +334,7 @@ void append_page(std::string& out, const Page& page, std::size_t index, std::siz
     append_number(out, page.audit.characters);
     out += "</dd></div><div><dt>关键字</dt><dd>";
     append_number(out, page.audit.keywords.size());
-    out += "</dd></div></dl>\n<div class=\"terms\">\n";
+    out += "</dd></div></dl></header>\n<div class=\"terms\">\n";
     append_terms(out, "高频词", "top words", page.audit.top_terms);
     append_terms(out, "高频短语", "top phrases", page.audit.top_phrases);
     out += "</div>\n";

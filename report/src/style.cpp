@@ -20,7 +20,7 @@ body {
 .en { color: var(--muted); font-weight: normal; font-size: 0.8em; margin-left: 0.4em; }
 h1 { font-size: 26px; margin: 0 0 4px; }
 h2 { font-size: 21px; margin: 0 0 8px; }
-h3 { font-size: 18px; margin: 0; display: flex; flex-wrap: wrap; align-items: baseline; gap: 4px 12px; }
+h3 { font-size: 18px; margin: 0 0 10px; display: flex; flex-wrap: wrap; align-items: baseline; gap: 4px 12px; }
 h4 { font-size: 14px; margin: 18px 0 6px; color: var(--muted); }
 .report-head { border-bottom: 3px solid var(--accent); padding-bottom: 12px; margin-bottom: 20px; }
 .settings, .legend { margin: 4px 0; color: var(--muted); font-size: 14px; }
@@ -52,9 +52,12 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 .overview td.cell .v { display: block; font-size: 13px; }
 .overview td.cell .none { color: var(--muted); }
 
-.page { border-top: 1px solid var(--rule); padding-top: 20px; margin-top: 28px; }
+.page { margin-top: 36px; }
+.page-head { background: #e9eff6; border-top: 3px solid var(--accent); border-radius: 0 0 6px 6px;
+  padding: 10px 18px 4px; margin-bottom: 16px; }
+.page-head h2 { font-size: 22px; margin: 0; }
 .page-no { display: block; color: var(--muted); font-size: 13px; font-weight: normal; }
-.facts { display: flex; flex-wrap: wrap; gap: 6px 28px; margin: 6px 0 16px; padding: 0; }
+.facts { display: flex; flex-wrap: wrap; gap: 6px 28px; margin: 4px 0 6px; padding: 0; font-size: 14px; }
 .facts div { display: flex; gap: 8px; }
 .facts dt { color: var(--muted); }
 .facts dd { margin: 0; font-weight: bold; }
@@ -69,13 +72,14 @@ figcaption { font-weight: bold; font-size: 14px; margin-bottom: 4px; }
 .keyword.within { border-left-color: var(--within-rule); }
 .keyword.above { border-left-color: var(--above-rule); }
 .keyword.refused { border-left-color: #b9c0c8; }
-.stats { margin: 6px 0 10px; font-size: 14px; color: var(--muted); }
+.stats { margin: 8px 0 10px; font-size: 14px; color: var(--muted); }
 .stats b { color: var(--ink); font-size: 20px; margin: 0 2px; }
 .message { display: inline-block; margin: 0 0 12px; background: #fff; border: 1px solid #b9c0c8;
   border-radius: 4px; box-shadow: 0 1px 2px rgba(0,0,0,0.08); }
 .message .caption { display: block; padding: 2px 10px; background: #e4e8ee; font-size: 12px; color: var(--muted); }
 .message .words { display: block; padding: 8px 14px; font-size: 15px; }
-.details { display: grid; grid-template-columns: minmax(0, 3fr) minmax(0, 2fr); gap: 16px; align-items: start; }
+.details { display: grid; grid-template-columns: minmax(0, 3fr) minmax(0, 2fr); gap: 20px; align-items: start; }
+.summary > :first-child { margin-top: 0; }
 .regions { width: 100%; background: #fff; font-size: 13px; }
 .regions th, .regions td { padding: 3px 8px; }
 .regions tr.found td { font-weight: bold; }
@@ -86,7 +90,7 @@ figcaption { font-weight: bold; font-size: 14px; margin-bottom: 4px; }
 .chart .bar { fill: var(--bar); }
 .chart .axis { stroke: var(--ink); stroke-width: 1; }
 .chart .guide { stroke: var(--rule); stroke-width: 1; stroke-dasharray: 3 3; }
-.chart .count, .chart .tick, .chart .empty, .chart .axis-label { text-anchor: middle; }
+.chart .count, .chart .tick, .chart .axis-label { text-anchor: middle; }
 .chart .tick, .chart .axis-label, .chart .value { fill: var(--muted); }
 .chart .label { text-anchor: end; font-size: 13px; }
 
@@ -98,6 +102,7 @@ figcaption { font-weight: bold; font-size: 14px; margin-bottom: 4px; }
 mark { background: var(--mark); color: inherit; border-bottom: 2px solid #b8860b; padding: 0 1px;
   -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 .note { font-size: 13px; color: var(--muted); margin: 6px 0 0; }
+.absent { font-size: 12px; color: var(--muted); margin: 6px 0 0; }
 footer { margin-top: 32px; padding-top: 10px; border-top: 1px solid var(--rule); color: var(--muted); font-size: 12px; }
 
 @media (max-width: 760px) { .details { grid-template-columns: 1fr; } }
@@ -106,7 +111,9 @@ footer { margin-top: 32px; padding-top: 10px; border-top: 1px solid var(--rule);
 @media print {
   html, body { background: #fff; }
   body { max-width: none; padding: 0; font-size: 10pt; color: #000; }
-  .page { break-before: page; border-top: none; margin-top: 0; padding-top: 0; }
+  .page { break-before: page; margin-top: 0; }
+  .page-head { background: #fff; border: none; border-top: 2px solid #000; border-bottom: 1px solid #999;
+    border-radius: 0; padding: 4px 0; }
   .overview .scroll { overflow: visible; }
   .overview table { font-size: 9pt; }
   thead { display: table-header-group; }
