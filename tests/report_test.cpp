@@ -104,7 +104,7 @@ TEST_F(SiteReport, KeywordSectionShowsMessageVerdictSpreadRegionsAndTerms) {
     const std::string article = "//section[@id='page-1']/article[1]";
 
     EXPECT_EQ(tree.text(article + "//span" + with_class("keyword-name")), "关键字「关键字」");
-    EXPECT_EQ(joined(tree.texts(article + "/h3/span" + with_class("above"))), "▲ 偏高 above|");
+    EXPECT_EQ(joined(tree.texts(article + "//h3/span" + with_class("above"))), "▲ 偏高 above|");
     EXPECT_EQ(tree.text(article + "//span" + with_class("words")), kw.outcome.message);
     EXPECT_EQ(tree.text(article + "//span" + with_class("caption")), kw.outcome.caption);
 

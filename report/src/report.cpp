@@ -266,7 +266,9 @@ void append_keyword(std::string& out, const Page& page, const audit::KeywordAudi
     const Outcome& o = k.outcome;
     out += "<article class=\"keyword ";
     out += result_class(k);
-    out += "\">\n<h3><span class=\"keyword-name\">";
+    // The heading goes in the block of details, so that print keeps them on
+    // one page.
+    out += "\">\n<div class=\"details\"><h3><span class=\"keyword-name\">";
     if (k.keyword.empty()) {
         out += "不计关键字，只数字符<span class=\"en\">no keyword</span>";
     } else {
@@ -279,7 +281,7 @@ void append_keyword(std::string& out, const Page& page, const audit::KeywordAudi
     } else if (k.verdict) {
         append_verdict(out, *k.verdict);
     }
-    out += "</h3>\n<div class=\"details\"><div class=\"summary\">";
+    out += "</h3>\n<div class=\"summary\">";
     if (o.counted()) {
         out += "<p class=\"stats\">出现<b>";
         append_number(out, o.occurrences);

@@ -20,7 +20,7 @@ body {
 .en { color: var(--muted); font-weight: normal; font-size: 0.8em; margin-left: 0.4em; }
 h1 { font-size: 26px; margin: 0 0 4px; }
 h2 { font-size: 21px; margin: 0 0 8px; }
-h3 { font-size: 18px; margin: 0 0 10px; display: flex; flex-wrap: wrap; align-items: baseline; gap: 4px 12px; }
+h3 { font-size: 18px; margin: 0; grid-column: 1 / -1; display: flex; flex-wrap: wrap; align-items: baseline; gap: 4px 12px; }
 h4 { font-size: 14px; margin: 18px 0 6px; color: var(--muted); }
 .report-head { border-bottom: 3px solid var(--accent); padding-bottom: 12px; margin-bottom: 20px; }
 .settings, .legend { margin: 4px 0; color: var(--muted); font-size: 14px; }
@@ -78,10 +78,11 @@ figcaption { font-weight: bold; font-size: 14px; margin-bottom: 4px; }
   border-radius: 4px; box-shadow: 0 1px 2px rgba(0,0,0,0.08); }
 .message .caption { display: block; padding: 2px 10px; background: #e4e8ee; font-size: 12px; color: var(--muted); }
 .message .words { display: block; padding: 8px 14px; font-size: 15px; }
-.details { display: grid; grid-template-columns: minmax(0, 3fr) minmax(0, 2fr); gap: 20px; align-items: start; }
+.details { display: grid; grid-template-columns: minmax(0, 3fr) minmax(0, 2fr); gap: 12px 20px; align-items: start; }
 .summary > :first-child { margin-top: 0; }
 .regions { width: 100%; background: #fff; font-size: 13px; }
 .regions th, .regions td { padding: 3px 8px; }
+.regions th { white-space: nowrap; }
 .regions tr.found td { font-weight: bold; }
 .regions .sub { color: var(--muted); font-weight: normal; margin-left: 4px; }
 
@@ -117,11 +118,12 @@ footer { margin-top: 32px; padding-top: 10px; border-top: 1px solid var(--rule);
   .overview .scroll { overflow: visible; }
   .overview table { font-size: 9pt; }
   thead { display: table-header-group; }
-  tr, figure, .message, .stats, h3, h4 { break-inside: avoid; }
-  h2, h3, h4 { break-after: avoid; }
+  tr, figure, .message, .stats, h3, h4, .details { break-inside: avoid; page-break-inside: avoid; }
+  h2, h3, h4, .page-head { break-after: avoid; page-break-after: avoid; }
   th, td { overflow-wrap: anywhere; }
   .keyword { background: #fff; border: 1px solid #999; border-left-width: 5px; }
-  .details { grid-template-columns: 1fr; }
+  .terms { grid-template-columns: 1fr 1fr; }
+  .message { box-shadow: none; }
   .text { max-height: none; overflow: visible; border-color: #999; font-size: 9pt; line-height: 1.6; }
   mark { border-bottom-color: #000; }
   .chart { background: #fff; }

@@ -2,11 +2,15 @@
 // report should be shown (no script, an ephemeral context, no hardware
 // acceleration), and saves the whole document as a PNG.
 //
-// Usage: report_snapshot OUT.png
-// Exits 0 when the document loaded and the picture was written and is as
-// large as the report should be; needs an X display.
+// Usage: report_snapshot OUT.png [OUT.pdf]
+// With OUT.pdf, the report is also printed to that file on A4 pages, as the
+// window's Print will print it. Exits 0 when the document loaded and the
+// picture (and the print) was written and is as large as the report should
+// be; needs an X display.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <glib/gstdio.h>
 
 #include <cstdio>
 #include <string>
@@ -21,11 +25,56 @@ constexpr int kWidth = 1180;
 
 struct Run {
     const char* out = nullptr;
+    const char* pdf = nullptr;
     GMainLoop* loop = nullptr;
     guint timeout = 0;
     int status = 1;
     std::string error;
 };
+
+void on_printed(WebKitPrintOperation*, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    if (run->error.empty()) {
+        GStatBuf st;
+        if (g_stat(run->pdf, &st) != 0 || st.st_size < 10000) {
+            run->error = std::string("the print in ") + run->pdf + " is missing or empty";
+        } else {
+            std::printf("%s: %ld bytes\n", run->pdf, static_cast<long>(st.st_size));
+            run->status = 0;
+        }
+    }
+    g_main_loop_quit(run->loop);
+}
+
+void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+    static_cast<Run*>(data)->error = std::string("printing failed: ") + error->message;
+}
+
+// Prints the view to run->pdf on A4 pages, with no dialog.
+void print(WebKitWebView* view, Run* run) {
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gchar* path = g_canonicalize_filename(run->pdf, nullptr);
+    gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
+    g_free(path);
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    GtkPageSetup* page = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size_and_default_margins(page, a4);
+    gtk_paper_size_free(a4);
+
+    WebKitPrintOperation* op = webkit_print_operation_new(view);
+    webkit_print_operation_set_print_settings(op, settings);
+    webkit_print_operation_set_page_setup(op, page);
+    g_signal_connect(op, "failed", G_CALLBACK(on_print_failed), run);
+    g_signal_connect(op, "finished", G_CALLBACK(on_printed), run);
+    webkit_print_operation_print(op);
+    g_object_unref(op);
+    g_object_unref(page);
+    g_object_unref(settings);
+}
 
 void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
     auto* run = static_cast<Run*>(data);
@@ -48,6 +97,11 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
             run->status = 0;
         }
         cairo_surface_destroy(surface);
+    }
+    if (run->status == 0 && run->pdf) {
+        run->status = 1;
+        print(WEBKIT_WEB_VIEW(view), run);
+        return;
     }
     g_main_loop_quit(run->loop);
 }
@@ -76,8 +130,8 @@ gboolean on_timeout(gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: report_snapshot OUT.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: report_snapshot OUT.png [OUT.pdf]\n");
         return 2;
     }
     if (!gtk_init_check(&argc, &argv)) {
@@ -101,6 +155,7 @@ int main(int argc, char** argv) {
 
     Run run;
     run.out = argv[1];
+    if (argc == 3) run.pdf = argv[2];
     run.loop = g_main_loop_new(nullptr, FALSE);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &run);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &run);
