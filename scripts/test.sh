@@ -42,6 +42,7 @@ build-fuzz/fuzz/report_fuzz -max_total_time="${QUORVEL_REPORT_FUZZ_SECONDS:-30}"
 
 step "Benchmarks (a short run; see README for the full one)"
 build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05
+build/bench/report_bench --benchmark_filter='render/page/8' --benchmark_min_time=0.05
 
 step "Install and package"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" scripts/install-check.sh
