@@ -279,6 +279,53 @@ TEST(ReportText, ShowsTheFirst200KBAndSaysWhatWasLeftOut) {
               std::string(report::kTextLimit - 1, 'a') + "[a]|");
 }
 
+TEST(ReportText, CutsOnACharacterBoundaryAndTrimmingChangesNothing) {
+    const std::size_t limit = report::kTextLimit;
+    const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+    const struct {
+        const char* name;
+        std::string cleaned;
+        std::string shown;
+    } cases[] = {
+        {"a character of four bytes across the limit", a(limit - 2) + "😀z", a(limit - 2)},
+        {"a character ending at the limit, a stray tail byte after it", a(limit - 4) + "😀\x80z",
+         a(limit - 4) + "😀"},
+        {"stray tail bytes across the limit are characters of their own", a(limit - 2) + "\x80\x80\x80\x80",
+         a(limit - 2) + "\uFFFD\uFFFD"},
+        {"a bad lead byte before the limit", a(limit - 1) + "\xF8\x80z", a(limit - 1) + "\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        const audit::PageAudit page = placed(c.cleaned, 1, {});
+        const std::string html = render_one("p", page);
+        HtmlTree tree(html);
+        EXPECT_EQ(joined(tree.marked_texts("//div" + with_class("text"))), c.shown + "|") << c.name;
+        EXPECT_EQ(tree.count("//p" + with_class("note")), 1u) << c.name;
+
+        audit::PageAudit trimmed = page;
+        report::trim_to_shown(trimmed);
+        EXPECT_EQ(render_one("p", trimmed), html) << c.name;
+    }
+
+    // A site gathered page by page, a big one among them, gives the same
+    // report as its pages rendered at once, while holding only their start.
+    audit::Options options;
+    auto site = quorvel::test::site(options);
+    std::string big;
+    for (int i = 0; i < 100000; ++i) big += "关键字密度";
+    site.push_back({"big.html", "GBK", {}});
+    site.back().audit.cleaned = big;
+    site.back().audit.characters = quorvel::utf16_length(big);
+    site.back().audit.keywords.push_back(quorvel::test::audit_keyword(big, "密度", options.band));
+    const std::string whole = report::render(quorvel::test::report_pages(site), options);
+    report::PageList list;
+    for (auto p : site) {
+        report::trim_to_shown(p.audit);
+        EXPECT_LE(p.audit.cleaned.size(), limit + 4);
+        list.add(p.name, p.encoding, std::move(p.audit));
+    }
+    EXPECT_EQ(list.render(options), whole);
+}
+
 // ---------------------------------------------------------------------------
 // Content that tries to become markup
 

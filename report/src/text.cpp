@@ -14,13 +14,18 @@ namespace {
 
 bool is_tail(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Where the text is cut: `limit`, moved back off the tail bytes of a
-// character.
+// Where the text is cut: at `limit`, unless a well-formed character runs
+// across it, then at that character's start. A byte that is not part of one
+// is a character of its own, so the text may be cut on either side of it.
 std::size_t cut_point(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return text.size();
-    std::size_t cut = limit;
-    for (int k = 0; k < 3 && cut > 0 && is_tail(text[cut]); ++k) --cut;
-    return cut;
+    std::size_t start = limit;
+    for (int k = 0; k < 3 && start > 0 && is_tail(text[start]); ++k) --start;
+    const auto lead = static_cast<unsigned char>(text[start]);
+    const std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const bool across = start < limit && start + n > limit && start + n <= text.size() &&
+                        first_invalid_utf8(text.substr(start, n)) == std::string_view::npos;
+    return across ? start : limit;
 }
 
 // The occurrences as [start, end) runs of UTF-16 units, in order, those that

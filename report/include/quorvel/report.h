@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvel/audit.h"
 
@@ -46,6 +47,29 @@ inline constexpr std::size_t kTextLimit = 200 * 1024;
 // `options` are those the audit ran with: the report states the band and the
 // folding. One page with one keyword is the desktop window's report.
 std::string render(std::span<const Page> pages, const audit::Options& options);
+
+// Cuts the page's cleaned text down to what render() reads of it, a few bytes
+// past kTextLimit; the report of the page stays the same, byte for byte.
+void trim_to_shown(audit::PageAudit& page);
+
+// The pages of a report as a caller gathers them, one by one: each keeps its
+// name, encoding and audit, its text trimmed to what the report shows, so
+// that a run over many big pages holds little until the report is written.
+class PageList {
+public:
+    void add(std::string name, std::string encoding, audit::PageAudit audit);
+    bool empty() const { return entries_.empty(); }
+    // render() of the pages, in the order they were added.
+    std::string render(const audit::Options& options) const;
+
+private:
+    struct Entry {
+        std::string name;
+        std::string encoding;
+        audit::PageAudit audit;
+    };
+    std::vector<Entry> entries_;
+};
 
 }  // namespace quorvel::report
 
