@@ -39,9 +39,9 @@ void append_keyword_name(std::string& out, std::string_view keyword) {
     if (keyword.empty()) {
         out += "（无关键字）";
     } else {
-        out += "「";
+        out += "「<span class=\"given\">";
         append_text(out, keyword);
-        out += "」";
+        out += "</span>」";
     }
 }
 
@@ -139,7 +139,7 @@ void append_overview(std::string& out, std::span<const Page> pages) {
     out += "</tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const Page& p = pages[i];
-        out += "<tr><th class=\"name\"><a href=\"#";
+        out += "<tr><th class=\"name\"><a class=\"given\" href=\"#";
         append_anchor(out, i);
         out += "\">";
         append_text(out, p.name);
@@ -294,9 +294,9 @@ void append_keyword(std::string& out, const Page& page, const audit::KeywordAudi
         out += " 次</p>\n";
     }
     // The box's caption and message, as the tool shows them.
-    out += "<p class=\"message\"><span class=\"caption\">";
+    out += "<p class=\"message\"><span class=\"caption given\">";
     append_text(out, o.caption);
-    out += "</span><span class=\"words\">";
+    out += "</span><span class=\"words given\">";
     append_text(out, o.message);
     out += "</span></p>\n";
     if (o.counted()) {
@@ -328,7 +328,7 @@ void append_page(std::string& out, const Page& page, std::size_t index, std::siz
     } else {
         out += "页面";
     }
-    out += "</span><span class=\"name\">";
+    out += "</span><span class=\"name given\">";
     append_text(out, page.name);
     out += "</span></h2>\n<dl class=\"facts\"><div><dt>编码</dt><dd>";
     append_text(out, page.encoding);

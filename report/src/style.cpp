@@ -27,6 +27,8 @@ h4 { font-size: 14px; margin: 18px 0 6px; color: var(--muted); }
 .legend .v { margin-right: 6px; }
 a { color: var(--accent); }
 .name { overflow-wrap: anywhere; }
+/* Text a page or the user gave: a right-to-left override in it stays in it. */
+.given { unicode-bidi: isolate; }
 .keyword-name { overflow-wrap: anywhere; }
 
 /* A verdict: colour, a symbol and a word. */
@@ -43,7 +45,7 @@ a { color: var(--accent); }
 table { border-collapse: collapse; }
 th, td { padding: 5px 10px; border-bottom: 1px solid var(--rule); text-align: left; vertical-align: top; }
 thead th { background: var(--panel); border-bottom: 2px solid var(--rule); font-size: 14px; }
-td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
+td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 
 .overview { margin-bottom: 28px; }
 .overview .scroll { overflow-x: auto; }
