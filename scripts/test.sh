@@ -36,9 +36,11 @@ build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict
     -print_final_stats=1 fuzz-corpus fuzz/corpus
 
 step "Fuzzing the HTML report for ${QUORVEL_REPORT_FUZZ_SECONDS:-30} seconds"
+# Inputs of full length from the start: a report's strings are hostile only
+# when they are long enough to hold markup, and a short run never grows them.
 mkdir -p fuzz-corpus-report
 build-fuzz/fuzz/report_fuzz -max_total_time="${QUORVEL_REPORT_FUZZ_SECONDS:-30}" -dict=fuzz/report.dict \
-    -print_final_stats=1 fuzz-corpus-report
+    -max_len=2048 -len_control=0 -print_final_stats=1 fuzz-corpus-report
 
 step "Benchmarks (a short run; see README for the full one)"
 build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05
