@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
             case kJson: opt.json = true; break;
             case kText: opt.text = true; break;
             case kEncoding: {
-                const auto enc = quorvel::cli::encoding_for_label(optarg);
+                const auto enc = quorvel::input::encoding_for_label(optarg);
                 if (!enc) return usage_error("unknown encoding '" + std::string(optarg) + "'");
                 opt.encoding = *enc;
                 break;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     int status = kComputed;
     const bool prefix = opt.files.size() > 1;
     for (const std::string& file : opt.files) {
-        quorvel::cli::Page page = quorvel::cli::load_page(file, opt.encoding);
+        quorvel::input::Page page = quorvel::input::load_page(file, opt.encoding);
         if (!page.ok) {
             std::cout.flush();
             std::cerr << "quorvel-density: " << page.error << '\n';

@@ -20,11 +20,12 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-step "Engine tests with only the portable scans (no AVX2)"
+step "Engine, input and command tests with only the portable scans (no AVX2)"
 cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_ENGINE_SIMD=OFF -DQUORVEL_GUI=OFF \
     -DQUORVEL_BENCH=OFF
-cmake --build build-portable --target engine_test cli_test -j"$jobs"
+cmake --build build-portable --target engine_test input_test cli_test -j"$jobs"
 build-portable/tests/engine_test --gtest_brief=1
+build-portable/tests/input_test --gtest_brief=1
 build-portable/tests/cli_test --gtest_brief=1
 
 step "Fuzzing the engine for ${QUORVEL_FUZZ_SECONDS:-60} seconds"

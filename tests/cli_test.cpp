@@ -1,5 +1,5 @@
-// Tests of the command line: choosing and decoding a page's encoding, and the
-// quorvel-density command run as a user runs it.
+// Tests of the command line: the quorvel-density command run as a user runs
+// it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,112 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
-using quorvel::cli::decode;
-using quorvel::cli::encoding_for_label;
-using quorvel::cli::sniff_encoding;
 using quorvel::test::read_file;
 using quorvel::test::ScratchFolder;
 using quorvel::test::write_file;
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Encoding labels and sniffing
-
-TEST(EncodingLabels, ResolveAsWebPagesUseThem) {
-    const struct {
-        const char* label;
-        const char* encoding;  // nullptr: no such encoding
-    } cases[] = {
-        {"gb2312", "GBK"},         {"GBK", "GBK"},          {" GB_2312-80\t", "GBK"}, {"x-gbk", "GBK"},
-        {"gb18030", "gb18030"},    {"big5", "Big5"},        {"Big5-HKSCS", "Big5"},   {"latin1", "windows-1252"},
-        {"iso-8859-1", "windows-1252"}, {"us-ascii", "windows-1252"}, {"utf8", "UTF-8"}, {"UTF-8", "UTF-8"},
-        {"shift_jis", "Shift_JIS"}, {"utf-16", "UTF-16LE"}, {"hz-gb-2312", "replacement"},
-        {"gb 2312", nullptr},      {"", nullptr},           {"utf-8x", nullptr},
-    };
-    for (const auto& c : cases) {
-        const auto got = encoding_for_label(c.label);
-        if (c.encoding == nullptr) {
-            EXPECT_FALSE(got.has_value()) << c.label;
-        } else {
-            ASSERT_TRUE(got.has_value()) << c.label;
-            EXPECT_EQ(*got, c.encoding) << c.label;
-        }
-    }
-}
-
-TEST(EncodingSniffing, ByteOrderMarkThenDeclarationThenUtf8) {
-    const std::string padding(1100, 'x');
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* encoding;
-        std::size_t bom;
-    } cases[] = {
-        {"no declaration", "<html><p>hi</p>", "UTF-8", 0},
-        {"meta charset", "<html><head><meta charset=\"gb2312\">", "GBK", 0},
-        {"meta charset unquoted, upper case", "<META CHARSET=Big5>", "Big5", 0},
-        {"http-equiv content type", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "GBK",
-         0},
-        {"content before http-equiv", "<meta content='text/html;charset=windows-1251' http-equiv='content-type'>",
-         "windows-1251", 0},
-        {"content type without http-equiv is not a declaration", "<meta content=\"text/html; charset=gbk\">", "UTF-8",
-         0},
-        {"declaration inside a comment is skipped", "<!-- <meta charset=gbk> --><p>", "UTF-8", 0},
-        {"declaration past the first 1024 bytes is not read", padding + "<meta charset=gbk>", "UTF-8", 0},
-        {"unknown label falls back", "<meta charset=klingon>", "UTF-8", 0},
-        {"a declared UTF-16 is read as UTF-8", "<meta charset=utf-16>", "UTF-8", 0},
-        {"UTF-8 mark", "\xEF\xBB\xBF<meta charset=gbk>", "UTF-8", 3},
-        {"UTF-16LE mark", std::string("\xFF\xFE<\0", 4), "UTF-16LE", 2},
-        {"UTF-16BE mark", std::string("\xFE\xFF\0<", 4), "UTF-16BE", 2},
-    };
-    for (const auto& c : cases) {
-        const auto s = sniff_encoding(c.bytes);
-        EXPECT_EQ(s.encoding, c.encoding) << c.name;
-        EXPECT_EQ(s.bom_length, c.bom) << c.name;
-    }
-}
-
-TEST(EncodingDecoding, DecodesOrPointsAtTheFirstBadByte) {
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* encoding;
-        const char* text;     // nullptr: must fail
-        std::size_t offset;   // of the failure
-    } cases[] = {
-        {"GBK", "\xD6\xD0\xCE\xC4 seo", "GBK", "中文 seo", 0},
-        {"GBK euro sign", "\x80", "GBK", "€", 0},
-        {"gb18030 four-byte sequence", "\x81\x30\x81\x30", "gb18030", "\xC2\x80", 0},
-        {"Big5", "\xA4\xA4\xA4\xE5", "Big5", "中文", 0},
-        {"windows-1252 upper half", "caf\xE9 \x80", "windows-1252", "café €", 0},
-        {"UTF-16LE", std::string("a\0\x2D\x4E", 4), "UTF-16LE", "a中", 0},
-        {"UTF-8 passes through", "中文", "UTF-8", "中文", 0},
-        {"bad UTF-8", "ab\xE4\xB8x", "UTF-8", nullptr, 2},
-        {"bad GBK lead", "ab\xD6\xD0\xFF", "GBK", nullptr, 4},
-        {"GBK cut short", "ab\xD6", "GBK", nullptr, 2},
-        {"Big5 bad trail", "\xA4\xA4\xA4\x05", "Big5", nullptr, 2},
-        {"replacement cannot be decoded", "abc", "replacement", nullptr, 0},
-    };
-    for (const auto& c : cases) {
-        const auto d = decode(c.bytes, c.encoding);
-        if (c.text == nullptr) {
-            EXPECT_FALSE(d.ok) << c.name;
-            EXPECT_EQ(d.error_offset, c.offset) << c.name;
-            EXPECT_FALSE(d.error.empty()) << c.name;
-        } else {
-            EXPECT_TRUE(d.ok) << c.name << ": " << d.error;
-            EXPECT_EQ(d.text, c.text) << c.name;
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The command, run out of process
 
 std::string shell_quote(const std::string& s) {
     std::string q = "'";

@@ -10,7 +10,7 @@
 
 #include "encoding.h"
 
-namespace quorvel::cli {
+namespace quorvel::input {
 namespace {
 
 // Closes a file descriptor on every path.
@@ -107,4 +107,4 @@ Page load_page(const std::string& path, std::optional<std::string_view> encoding
     return page;
 }
 
-}  // namespace quorvel::cli
+}  // namespace quorvel::input

@@ -9,7 +9,7 @@
 
 #include "quorvel/density.h"
 
-namespace quorvel::cli {
+namespace quorvel::input {
 namespace {
 
 constexpr std::size_t kPrescanBytes = 1024;
@@ -333,4 +333,4 @@ Decoded decode(std::string bytes, std::string_view encoding) {
     return d;
 }
 
-}  // namespace quorvel::cli
+}  // namespace quorvel::input

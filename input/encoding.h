@@ -1,13 +1,13 @@
 // Working out a page file's encoding and decoding it to UTF-8.
-#ifndef QUORVEL_CLI_ENCODING_H
-#define QUORVEL_CLI_ENCODING_H
+#ifndef QUORVEL_INPUT_ENCODING_H
+#define QUORVEL_INPUT_ENCODING_H
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace quorvel::cli {
+namespace quorvel::input {
 
 // The encoding that a label names ("gb2312" names "GBK", "latin1" names
 // "windows-1252"), ignoring case and surrounding white space; nullopt for a
@@ -37,6 +37,6 @@ struct Decoded {
 // already UTF-8. Bytes that do not decode are an error, not replaced.
 Decoded decode(std::string bytes, std::string_view encoding);
 
-}  // namespace quorvel::cli
+}  // namespace quorvel::input
 
 #endif

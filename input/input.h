@@ -1,12 +1,12 @@
 // Reading a page file (or standard input) and turning it into UTF-8 text.
-#ifndef QUORVEL_CLI_INPUT_H
-#define QUORVEL_CLI_INPUT_H
+#ifndef QUORVEL_INPUT_INPUT_H
+#define QUORVEL_INPUT_INPUT_H
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace quorvel::cli {
+namespace quorvel::input {
 
 // A page ready for the check, or why it could not be read.
 struct Page {
@@ -25,6 +25,6 @@ bool read_all(const std::string& path, std::string& bytes, std::string& error);
 // decode are an error that names the file and the byte offset.
 Page load_page(const std::string& path, std::optional<std::string_view> encoding);
 
-}  // namespace quorvel::cli
+}  // namespace quorvel::input
 
 #endif

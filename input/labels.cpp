@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-namespace quorvel::cli {
+namespace quorvel::input {
 namespace {
 
 struct Label {
@@ -110,4 +110,4 @@ std::optional<std::string_view> encoding_for_label(std::string_view label) {
     return std::nullopt;
 }
 
-}  // namespace quorvel::cli
+}  // namespace quorvel::input
