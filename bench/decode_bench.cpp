@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "decode.h"
 #include "encoding.h"
 #include "page_generator.h"
 
@@ -80,7 +81,7 @@ void bm_memcpy(benchmark::State& state, const Target* t) {
 
 void bm_decode(benchmark::State& state, const Target* t) {
     const std::string& in = page_in(*t);
-    const auto encoding = quorvel::input::encoding_for_label(t->label);
+    const quorvel::input::Encoding* encoding = quorvel::input::encoding_for_label(t->label);
     if (in.empty() || !encoding) {
         state.SkipWithError("no input in this encoding");
         return;

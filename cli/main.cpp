@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,7 @@ struct Options {
     std::vector<std::string> keywords;
     bool json = false;
     bool text = false;
-    std::optional<std::string_view> encoding;
+    const quorvel::input::Encoding* encoding = nullptr;
     std::vector<std::string> files;
 };
 
@@ -79,9 +78,8 @@ int main(int argc, char** argv) {
             case kJson: opt.json = true; break;
             case kText: opt.text = true; break;
             case kEncoding: {
-                const auto enc = quorvel::input::encoding_for_label(optarg);
-                if (!enc) return usage_error("unknown encoding '" + std::string(optarg) + "'");
-                opt.encoding = *enc;
+                opt.encoding = quorvel::input::encoding_for_label(optarg);
+                if (!opt.encoding) return usage_error("unknown encoding '" + std::string(optarg) + "'");
                 break;
             }
             case kHelp: std::cout << kUsage; return kComputed;

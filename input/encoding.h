@@ -1,41 +1,50 @@
-// Working out a page file's encoding and decoding it to UTF-8.
+// The encodings web pages are written in, as the WHATWG Encoding Standard
+// lists them, with the labels that name them. Code refers to an encoding by
+// its entry in this one table, never by comparing names.
 #ifndef QUORVEL_INPUT_ENCODING_H
 #define QUORVEL_INPUT_ENCODING_H
 
-#include <cstddef>
-#include <optional>
-#include <string>
+#include <span>
 #include <string_view>
 
 namespace quorvel::input {
 
-// The encoding that a label names ("gb2312" names "GBK", "latin1" names
-// "windows-1252"), ignoring case and surrounding white space; nullopt for a
+// How an encoding's bytes become text.
+enum class Decoder : unsigned char {
+    Utf8,         // checked, then kept as they are
+    Icu,          // an ICU converter
+    Table,        // one byte a character: ASCII stands for itself, the upper half from a table
+    UserDefined,  // x-user-defined: ASCII stands for itself, 0x80 to 0xFF for U+F780 to U+F7FF
+    None,         // "replacement": labels of encodings that must not be decoded
+};
+
+struct Encoding {
+    std::string_view name;  // as the Encoding Standard names it: "UTF-8", "GBK", "Big5"
+    Decoder decoder;
+    const char* icu = nullptr;        // the converter, for Decoder::Icu
+    const char16_t* high = nullptr;   // for Decoder::Table: what bytes 0x80 to 0xFF stand for
+    std::string_view labels;    // the labels that name it, in lower case, separated by spaces
+    // UTF-16BE or UTF-16LE: a byte-order mark selects it; a page that
+    // declares it is read as UTF-8.
+    bool utf16 = false;
+    // What a lone byte 0x80, which the converter lacks, stands for: the euro
+    // sign in the GB encodings. 0 where it is an error.
+    char16_t lone_0x80 = 0;
+};
+
+// The encoding that a label names ("gb2312" names GBK, "latin1" names
+// windows-1252), ignoring case and surrounding white space; nullptr for a
 // label no encoding has.
-std::optional<std::string_view> encoding_for_label(std::string_view label);
+const Encoding* encoding_for_label(std::string_view label);
 
-// How a file's encoding was found.
-struct Sniffed {
-    std::string_view encoding;  // an encoding name as encoding_for_label gives
-    std::size_t bom_length = 0;  // bytes of byte-order mark to skip
-};
+// Every encoding in the table.
+std::span<const Encoding> all_encodings();
 
-// A byte-order mark wins; else a charset declared by a meta element in the
-// first 1024 bytes; else UTF-8.
-Sniffed sniff_encoding(std::string_view bytes);
-
-// The result of decoding: the UTF-8 text, or where and why it failed.
-struct Decoded {
-    bool ok = false;
-    std::string text;
-    std::size_t error_offset = 0;  // byte offset in the input of the first bad byte
-    std::string error;             // what went wrong
-};
-
-// Decodes bytes in the named encoding (an encoding_for_label name) to UTF-8.
-// Consumes `bytes` so that a large input is not held twice when it is
-// already UTF-8. Bytes that do not decode are an error, not replaced.
-Decoded decode(std::string bytes, std::string_view encoding);
+// The encodings that reading a page names itself.
+const Encoding& utf8_encoding();
+const Encoding& utf16le_encoding();
+const Encoding& utf16be_encoding();
+const Encoding& windows1252_encoding();
 
 }  // namespace quorvel::input
 

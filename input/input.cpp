@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "encoding.h"
+#include "decode.h"
+#include "sniff.h"
 
 namespace quorvel::input {
 namespace {
@@ -80,7 +81,7 @@ bool read_all(const std::string& path, std::string& bytes, std::string& error) {
     return true;
 }
 
-Page load_page(const std::string& path, std::optional<std::string_view> encoding) {
+Page load_page(const std::string& path, const Encoding* encoding) {
     Page page;
     std::string bytes;
     std::string why;
@@ -89,16 +90,16 @@ Page load_page(const std::string& path, std::optional<std::string_view> encoding
         return page;
     }
     Sniffed sniffed = sniff_encoding(bytes);
-    if (encoding && *encoding != sniffed.encoding) {
+    if (encoding && encoding != sniffed.encoding) {
         // The named encoding wins; a byte-order mark is skipped only when it
         // is that encoding's own.
-        sniffed = {*encoding, 0};
+        sniffed = {encoding, 0};
     }
     const std::size_t skipped = sniffed.bom_length;
     if (skipped > 0) bytes.erase(0, skipped);
-    Decoded decoded = decode(std::move(bytes), sniffed.encoding);
+    Decoded decoded = decode(std::move(bytes), *sniffed.encoding);
     if (!decoded.ok) {
-        page.error = "cannot decode " + display_name(path) + " as " + std::string(sniffed.encoding) +
+        page.error = "cannot decode " + display_name(path) + " as " + std::string(sniffed.encoding->name) +
                      ": " + decoded.error + " at byte offset " + std::to_string(decoded.error_offset + skipped);
         return page;
     }

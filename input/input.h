@@ -2,9 +2,9 @@
 #ifndef QUORVEL_INPUT_INPUT_H
 #define QUORVEL_INPUT_INPUT_H
 
-#include <optional>
 #include <string>
-#include <string_view>
+
+#include "encoding.h"
 
 namespace quorvel::input {
 
@@ -20,10 +20,10 @@ struct Page {
 bool read_all(const std::string& path, std::string& bytes, std::string& error);
 
 // Reads a page and decodes it: a byte-order mark wins, else a charset its
-// first 1024 bytes declare, else UTF-8; `encoding` (an encoding name as
-// encoding_for_label gives it) overrides the last two. Bytes that do not
-// decode are an error that names the file and the byte offset.
-Page load_page(const std::string& path, std::optional<std::string_view> encoding);
+// first 1024 bytes declare, else UTF-8; `encoding`, when given, overrides the
+// last two. Bytes that do not decode are an error that names the file and
+// the byte offset.
+Page load_page(const std::string& path, const Encoding* encoding);
 
 }  // namespace quorvel::input
 

@@ -2,11 +2,18 @@
 // decoding it to UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "decode.h"
 #include "encoding.h"
+#include "sniff.h"
 
+using quorvel::input::all_encodings;
 using quorvel::input::decode;
+using quorvel::input::Decoder;
+using quorvel::input::Encoding;
 using quorvel::input::encoding_for_label;
 using quorvel::input::sniff_encoding;
 
@@ -26,11 +33,30 @@ TEST(EncodingLabels, ResolveAsWebPagesUseThem) {
     for (const auto& c : cases) {
         const auto got = encoding_for_label(c.label);
         if (c.encoding == nullptr) {
-            EXPECT_FALSE(got.has_value()) << c.label;
+            EXPECT_EQ(got, nullptr) << c.label;
         } else {
-            ASSERT_TRUE(got.has_value()) << c.label;
-            EXPECT_EQ(*got, c.encoding) << c.label;
+            ASSERT_NE(got, nullptr) << c.label;
+            EXPECT_EQ(got->name, c.encoding) << c.label;
         }
+    }
+}
+
+// Each label names exactly one encoding, and each converter the table names
+// is one this ICU has.
+TEST(EncodingLabels, EveryLabelNamesItsOwnEntryAndEveryConverterOpens) {
+    for (const Encoding& e : all_encodings()) {
+        std::string_view labels = e.labels;
+        while (!labels.empty()) {
+            const std::string_view label = labels.substr(0, labels.find(' '));
+            EXPECT_EQ(encoding_for_label(label), &e) << label << " in " << e.name;
+            labels.remove_prefix(std::min(labels.size(), label.size() + 1));
+        }
+        if (e.decoder != Decoder::Icu) continue;
+        const std::string ascii = e.utf16 ? (e.name == "UTF-16LE" ? std::string("o\0k\0", 4) : std::string("\0o\0k", 4))
+                                          : std::string("ok");
+        const auto d = decode(ascii, e);
+        EXPECT_TRUE(d.ok) << e.name << ": " << d.error;
+        EXPECT_EQ(d.text, "ok") << e.name;
     }
 }
 
@@ -61,7 +87,7 @@ TEST(EncodingSniffing, ByteOrderMarkThenDeclarationThenUtf8) {
     };
     for (const auto& c : cases) {
         const auto s = sniff_encoding(c.bytes);
-        EXPECT_EQ(s.encoding, c.encoding) << c.name;
+        EXPECT_EQ(s.encoding->name, c.encoding) << c.name;
         EXPECT_EQ(s.bom_length, c.bom) << c.name;
     }
 }
@@ -81,6 +107,8 @@ TEST(EncodingDecoding, DecodesOrPointsAtTheFirstBadByte) {
         {"windows-1252 upper half", "caf\xE9 \x80", "windows-1252", "café €", 0},
         {"UTF-16LE", std::string("a\0\x2D\x4E", 4), "UTF-16LE", "a中", 0},
         {"UTF-8 passes through", "中文", "UTF-8", "中文", 0},
+        {"ISO-8859-16, from the program's own table", "\xA4\xAA\xDE \x80", "iso-8859-16", "€ȘȚ \xC2\x80", 0},
+        {"x-user-defined", "a\x80\xFF", "x-user-defined", "a\xEF\x9E\x80\xEF\x9F\xBF", 0},
         {"bad UTF-8", "ab\xE4\xB8x", "UTF-8", nullptr, 2},
         {"bad GBK lead", "ab\xD6\xD0\xFF", "GBK", nullptr, 4},
         {"GBK cut short", "ab\xD6", "GBK", nullptr, 2},
@@ -88,7 +116,7 @@ TEST(EncodingDecoding, DecodesOrPointsAtTheFirstBadByte) {
         {"replacement cannot be decoded", "abc", "replacement", nullptr, 0},
     };
     for (const auto& c : cases) {
-        const auto d = decode(c.bytes, c.encoding);
+        const auto d = decode(c.bytes, *encoding_for_label(c.encoding));
         if (c.text == nullptr) {
             EXPECT_FALSE(d.ok) << c.name;
             EXPECT_EQ(d.error_offset, c.offset) << c.name;
