@@ -83,11 +83,15 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding) {
     // gives at most one unit per byte; the untouched part of the reserve
     // costs no memory.
     d.text.reserve(bytes.size() * 3 + 16);
-    std::vector<UChar> units(1 << 16);
+    std::vector<UChar> units(kDecodeBufferUnits);
+    // A character outside the Basic Multilingual Plane can end a round with
+    // its lead surrogate, the trail coming first in the next round: the lead
+    // waits at the front of the buffer for it.
+    std::size_t carried = 0;
     const char* src = bytes.data();
     const char* const end = src + bytes.size();
     for (;;) {
-        UChar* target = units.data();
+        UChar* target = units.data() + carried;
         status = U_ZERO_ERROR;
         ucnv_toUnicode(cnv.get(), &target, units.data() + units.size(), &src, end, nullptr, true, &status);
         if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
@@ -100,16 +104,24 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding) {
                            status == U_TRUNCATED_CHAR_FOUND ? "incomplete character at the end"
                                                             : "bytes that are not " + std::string(encoding.name));
         }
-        const auto produced = static_cast<int32_t>(target - units.data());
+        const bool more = status == U_BUFFER_OVERFLOW_ERROR;
+        auto produced = static_cast<int32_t>(target - units.data());
+        carried = more && produced > 0 && U16_IS_LEAD(units[static_cast<std::size_t>(produced - 1)]) ? 1 : 0;
+        produced -= static_cast<int32_t>(carried);
         if (produced > 0) {
             const std::size_t at = d.text.size();
             d.text.resize(at + static_cast<std::size_t>(produced) * 3);
             int32_t written = 0;
             UErrorCode conv = U_ZERO_ERROR;
             u_strToUTF8(d.text.data() + at, produced * 3, &written, units.data(), produced, &conv);
+            if (U_FAILURE(conv)) {
+                return failure(static_cast<std::size_t>(src - bytes.data()),
+                               "the converter gave text that is not well-formed UTF-16");
+            }
             d.text.resize(at + static_cast<std::size_t>(written));
         }
-        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+        if (carried) units[0] = units[static_cast<std::size_t>(produced)];
+        if (!more) break;
     }
     d.ok = true;
     return d;

@@ -9,6 +9,9 @@
 
 namespace quorvel::input {
 
+// Decoding goes through a buffer of this many UTF-16 units at a time.
+inline constexpr std::size_t kDecodeBufferUnits = std::size_t{1} << 16;
+
 // The result of decoding: the UTF-8 text, or where and why it failed.
 struct Decoded {
     bool ok = false;

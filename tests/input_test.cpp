@@ -1,10 +1,14 @@
 // Tests of page reading: encoding labels, finding a page's encoding, and
 // decoding it to UTF-8.
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decode.h"
 #include "encoding.h"
@@ -126,6 +130,111 @@ TEST(EncodingDecoding, DecodesOrPointsAtTheFirstBadByte) {
             EXPECT_EQ(d.text, c.text) << c.name;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Large pages across the decoder's buffer boundaries
+
+// A piece of a page: its bytes in the encoding under test, the UTF-8 text
+// they stand for, and their length in UTF-16 units.
+struct Piece {
+    std::string bytes;
+    std::string utf8;
+    std::size_t units = 0;
+};
+
+std::u16string utf16_of(std::string_view utf8) {
+    std::u16string u(utf8.size(), u'\0');
+    int32_t n = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(u.data(), static_cast<int32_t>(u.size()), &n, utf8.data(), static_cast<int32_t>(utf8.size()),
+                  &status);
+    u.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
+    return u;
+}
+
+// `utf8` written with the encoding's own converter, when every character has
+// a mapping there and back.
+std::optional<Piece> written(const Encoding& e, std::string_view utf8) {
+    const std::u16string text = utf16_of(utf8);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(e.icu, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::string bytes(text.size() * 8 + 16, '\0');
+    const int32_t n = ucnv_fromUChars(cnv, bytes.data(), static_cast<int32_t>(bytes.size()), text.data(),
+                                      static_cast<int32_t>(text.size()), &status);
+    ucnv_close(cnv);
+    if (U_FAILURE(status)) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(n));
+    return Piece{bytes, std::string(utf8), text.size()};
+}
+
+// The characters that test an encoding's boundaries: the first character
+// outside the Basic Multilingual Plane it has, the first other non-ASCII
+// character it has, and the lone byte 0x80 where it stands for a character.
+std::vector<Piece> special_pieces(const Encoding& e) {
+    std::vector<Piece> pieces;
+    for (const auto& candidates : {std::vector<const char*>{"😀", "𠀀", "\U00027267"},
+                                   std::vector<const char*>{"中", "é", "Ж", "Ω", "ا", "א", "ก", "Ą"}}) {
+        for (const char* c : candidates) {
+            if (auto p = written(e, c)) {
+                pieces.push_back(*p);
+                break;
+            }
+        }
+    }
+    if (e.lone_0x80 != 0) {
+        std::string utf8;
+        const char16_t unit = e.lone_0x80;
+        int32_t n = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        char buf[4];
+        u_strToUTF8(buf, sizeof buf, &n, reinterpret_cast<const UChar*>(&unit), 1, &status);
+        pieces.push_back({"\x80", std::string(buf, static_cast<std::size_t>(n)), 1});
+    }
+    return pieces;
+}
+
+// Pages of a little over three buffers of text, all "a" but for `special`
+// placed at `offset` units from each of the first three buffer boundaries,
+// decoded and compared with the same text as UTF-8. ICU's converters fill
+// the buffer up to its end, so a character of two units at offset -1 is cut
+// in two there.
+TEST(EncodingDecoding, LargePagesKeepEveryCharacterAtEveryBufferBoundary) {
+    constexpr std::size_t N = quorvel::input::kDecodeBufferUnits;
+    std::size_t tested = 0;
+    for (const Encoding& e : all_encodings()) {
+        if (e.decoder != Decoder::Icu) continue;
+        const std::vector<Piece> specials = special_pieces(e);
+        EXPECT_FALSE(specials.empty()) << e.name;
+        for (const Piece& special : specials) {
+            for (const int offset : {-3, -2, -1, 0, 1, 2}) {
+                std::string bytes;
+                std::string expected;
+                std::size_t units = 0;
+                const auto add = [&](const Piece& p) {
+                    bytes += p.bytes;
+                    expected += p.utf8;
+                    units += p.units;
+                };
+                for (std::size_t k = 1; k <= 3; ++k) {
+                    const std::size_t at = k * N + static_cast<std::size_t>(static_cast<long>(offset));
+                    add(*written(e, std::string(at - units, 'a')));
+                    add(special);
+                }
+                add(*written(e, std::string(N / 2, 'b')));
+                const auto d = decode(bytes, e);
+                // Compared whole, so that a failure does not print a few
+                // hundred kilobytes.
+                EXPECT_TRUE(d.ok && d.text == expected)
+                    << e.name << ", " << special.utf8 << " at offset " << offset << ": " << d.error << ", "
+                    << d.text.size() << " bytes of text for " << expected.size();
+                ++tested;
+            }
+        }
+    }
+    EXPECT_GT(tested, 0u);
 }
 
 }  // namespace
