@@ -89,12 +89,7 @@ Page load_page(const std::string& path, const Encoding* encoding) {
         page.error = "cannot read " + display_name(path) + ": " + why;
         return page;
     }
-    Sniffed sniffed = sniff_encoding(bytes);
-    if (encoding && encoding != sniffed.encoding) {
-        // The named encoding wins; a byte-order mark is skipped only when it
-        // is that encoding's own.
-        sniffed = {encoding, 0};
-    }
+    const Sniffed sniffed = sniff_encoding(bytes, encoding);
     const std::size_t skipped = sniffed.bom_length;
     if (skipped > 0) bytes.erase(0, skipped);
     Decoded decoded = decode(std::move(bytes), *sniffed.encoding);

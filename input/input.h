@@ -19,10 +19,9 @@ struct Page {
 // sets `error` (the system's reason) when it cannot be read.
 bool read_all(const std::string& path, std::string& bytes, std::string& error);
 
-// Reads a page and decodes it: a byte-order mark wins, else a charset its
-// first 1024 bytes declare, else UTF-8; `encoding`, when given, overrides the
-// last two. Bytes that do not decode are an error that names the file and
-// the byte offset.
+// Reads a page and decodes it in the encoding sniff_encoding finds, given
+// `encoding` (nullptr when none was named). Bytes that do not decode are an
+// error that names the file and the byte offset.
 Page load_page(const std::string& path, const Encoding* encoding);
 
 }  // namespace quorvel::input

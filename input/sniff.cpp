@@ -175,10 +175,11 @@ const Encoding* prescan(std::string_view s) {
 
 }  // namespace
 
-Sniffed sniff_encoding(std::string_view bytes) {
+Sniffed sniff_encoding(std::string_view bytes, const Encoding* named) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {&utf8_encoding(), 3};
     if (bytes.substr(0, 2) == "\xFE\xFF") return {&utf16be_encoding(), 2};
     if (bytes.substr(0, 2) == "\xFF\xFE") return {&utf16le_encoding(), 2};
+    if (named) return {named, 0};
     if (const Encoding* declared = prescan(bytes)) return {declared, 0};
     return {&utf8_encoding(), 0};
 }

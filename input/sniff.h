@@ -16,9 +16,10 @@ struct Sniffed {
     std::size_t bom_length = 0;  // bytes of byte-order mark to skip; 0 when there is none
 };
 
-// A byte-order mark wins; else a charset declared by a meta element in the
-// first 1024 bytes; else UTF-8.
-Sniffed sniff_encoding(std::string_view bytes);
+// A byte-order mark wins, as it does in browsers; else `named`, an encoding
+// the user named, when given; else a charset declared by a meta element in
+// the first 1024 bytes; else UTF-8.
+Sniffed sniff_encoding(std::string_view bytes, const Encoding* named = nullptr);
 
 }  // namespace quorvel::input
 

@@ -176,6 +176,11 @@ TEST_F(DensityCommand, DeclaredAndOverriddenEncodings) {
     EXPECT_EQ(o.out, "有3个字符\n关键字\n");
     const Ran bad = run({"--encoding", "utf-8", "plain.html"});
     EXPECT_EQ(bad.status, 2);
+    // A byte-order mark wins over --encoding, as it does in browsers.
+    file("utf16le.html", std::string("\xFF\xFE\x73\x51\x2e\x95\x57\x5b", 8));
+    const Ran bom = run({"--encoding", "latin1", "-k", "关键字", "--text", "utf16le.html"});
+    EXPECT_EQ(bom.status, 0) << bom.err;
+    EXPECT_EQ(bom.out, "有3个字符，关键字出现1次，关键字密度为100%。\n关键字\n");
 }
 
 TEST_F(DensityCommand, BadInputsAreReportedAndTheOthersStillRun) {

@@ -64,13 +64,14 @@ TEST(EncodingLabels, EveryLabelNamesItsOwnEntryAndEveryConverterOpens) {
     }
 }
 
-TEST(EncodingSniffing, ByteOrderMarkThenDeclarationThenUtf8) {
+TEST(EncodingSniffing, ByteOrderMarkThenNamedThenDeclarationThenUtf8) {
     const std::string padding(1100, 'x');
     const struct {
         const char* name;
         std::string bytes;
         const char* encoding;
         std::size_t bom;
+        const char* named = nullptr;  // the label the user named, if any
     } cases[] = {
         {"no declaration", "<html><p>hi</p>", "UTF-8", 0},
         {"meta charset", "<html><head><meta charset=\"gb2312\">", "GBK", 0},
@@ -88,9 +89,14 @@ TEST(EncodingSniffing, ByteOrderMarkThenDeclarationThenUtf8) {
         {"UTF-8 mark", "\xEF\xBB\xBF<meta charset=gbk>", "UTF-8", 3},
         {"UTF-16LE mark", std::string("\xFF\xFE<\0", 4), "UTF-16LE", 2},
         {"UTF-16BE mark", std::string("\xFE\xFF\0<", 4), "UTF-16BE", 2},
+        {"a named encoding wins over a declaration", "<meta charset=gbk>", "Big5", 0, "big5"},
+        {"a named encoding wins over UTF-8", "<p>", "windows-1252", 0, "latin1"},
+        {"a UTF-16LE mark wins over a named encoding", std::string("\xFF\xFE<\0", 4), "UTF-16LE", 2, "latin1"},
+        {"a UTF-8 mark wins over a named encoding", "\xEF\xBB\xBF<p>", "UTF-8", 3, "gbk"},
+        {"a named encoding that is the mark's own", "\xFE\xFF\0<", "UTF-16BE", 2, "utf-16be"},
     };
     for (const auto& c : cases) {
-        const auto s = sniff_encoding(c.bytes);
+        const auto s = sniff_encoding(c.bytes, c.named ? encoding_for_label(c.named) : nullptr);
         EXPECT_EQ(s.encoding->name, c.encoding) << c.name;
         EXPECT_EQ(s.bom_length, c.bom) << c.name;
     }
