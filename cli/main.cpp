@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
             case kEncoding: {
                 opt.encoding = quorvel::input::encoding_for_label(optarg);
                 if (!opt.encoding) return usage_error("unknown encoding '" + std::string(optarg) + "'");
+                if (opt.encoding->decoder == quorvel::input::Decoder::None) {
+                    return usage_error("the encoding '" + std::string(optarg) +
+                                       "' cannot be decoded (browsers show no text for it)");
+                }
                 break;
             }
             case kHelp: std::cout << kUsage; return kComputed;

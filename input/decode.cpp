@@ -51,13 +51,50 @@ Decoded decode_single_byte(std::string_view bytes, High high) {
     return d;
 }
 
+// Appends UTF-16 units to UTF-8 text; false when they are not well-formed.
+bool append_utf16(std::string& out, const UChar* units, int32_t n) {
+    if (n <= 0) return true;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n) * 3);
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(out.data() + at, n * 3, &written, units, n, &status);
+    out.resize(at + static_cast<std::size_t>(written));
+    return U_SUCCESS(status);
+}
+
+// The two code points that Big5 bytes 88 62, 88 64, 88 A3 and 88 A5 stand
+// for, in place of the private-use character the converter gives for each.
+// No other bytes give those four characters.
+std::string_view big5_pair(UChar unit) {
+    switch (unit) {
+        case 0xF325: return "\u00CA\u0304";
+        case 0xF327: return "\u00CA\u030C";
+        case 0xF344: return "\u00EA\u0304";
+        case 0xF346: return "\u00EA\u030C";
+        default: return {};
+    }
+}
+
+bool append_big5(std::string& out, const UChar* units, int32_t n) {
+    int32_t from = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string_view pair = big5_pair(units[i]);
+        if (pair.empty()) continue;
+        if (!append_utf16(out, units + from, i - from)) return false;
+        out += pair;
+        from = i + 1;
+    }
+    return append_utf16(out, units + from, n - from);
+}
+
 // Stops at the first byte sequence that does not decode, except a lone byte
 // 0x80 where the encoding (the context) gives it a meaning the converter
 // lacks.
 void stop_but_lone_0x80(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
                         UConverterCallbackReason reason, UErrorCode* status) {
     const auto* encoding = static_cast<const Encoding*>(context);
-    if (encoding->lone_0x80 != 0 && reason == UCNV_ILLEGAL && length == 1 &&
+    if (encoding->lone_0x80 != 0 && (reason == UCNV_ILLEGAL || reason == UCNV_UNASSIGNED) && length == 1 &&
         static_cast<unsigned char>(bytes[0]) == 0x80) {
         const UChar unit = encoding->lone_0x80;
         *status = U_ZERO_ERROR;
@@ -80,8 +117,8 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding) {
 
     Decoded d;
     // UTF-8 needs at most three bytes for each UTF-16 unit, and a decoder
-    // gives at most one unit per byte; the untouched part of the reserve
-    // costs no memory.
+    // gives at most one unit per byte (Big5's pairs: four bytes of UTF-8 for
+    // two); the untouched part of the reserve costs no memory.
     d.text.reserve(bytes.size() * 3 + 16);
     std::vector<UChar> units(kDecodeBufferUnits);
     // A character outside the Basic Multilingual Plane can end a round with
@@ -108,17 +145,11 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding) {
         auto produced = static_cast<int32_t>(target - units.data());
         carried = more && produced > 0 && U16_IS_LEAD(units[static_cast<std::size_t>(produced - 1)]) ? 1 : 0;
         produced -= static_cast<int32_t>(carried);
-        if (produced > 0) {
-            const std::size_t at = d.text.size();
-            d.text.resize(at + static_cast<std::size_t>(produced) * 3);
-            int32_t written = 0;
-            UErrorCode conv = U_ZERO_ERROR;
-            u_strToUTF8(d.text.data() + at, produced * 3, &written, units.data(), produced, &conv);
-            if (U_FAILURE(conv)) {
-                return failure(static_cast<std::size_t>(src - bytes.data()),
-                               "the converter gave text that is not well-formed UTF-16");
-            }
-            d.text.resize(at + static_cast<std::size_t>(written));
+        const bool appended = encoding.big5_pairs ? append_big5(d.text, units.data(), produced)
+                                                  : append_utf16(d.text, units.data(), produced);
+        if (!appended) {
+            return failure(static_cast<std::size_t>(src - bytes.data()),
+                           "the converter gave text that is not well-formed UTF-16");
         }
         if (carried) units[0] = units[static_cast<std::size_t>(produced)];
         if (!more) break;

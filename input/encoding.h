@@ -28,8 +28,11 @@ struct Encoding {
     // declares it is read as UTF-8.
     bool utf16 = false;
     // What a lone byte 0x80, which the converter lacks, stands for: the euro
-    // sign in the GB encodings. 0 where it is an error.
+    // sign in the GB encodings, U+0080 in Shift_JIS. 0 where it is an error.
     char16_t lone_0x80 = 0;
+    // Big5's four byte pairs that stand for a letter and a combining mark
+    // (Ê̄ Ê̌ ê̄ ê̌), which the converter gives as private-use characters.
+    bool big5_pairs = false;
 };
 
 // The encoding that a label names ("gb2312" names GBK, "latin1" names

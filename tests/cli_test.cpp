@@ -215,6 +215,7 @@ TEST_F(DensityCommand, ExitStatuses) {
         {{"--keyword"}, 2, true},
         {{"--json=yes"}, 2, true},
         {{"--encoding", "klingon", "page.html"}, 2, true},
+        {{"--encoding", "hz-gb-2312", "page.html"}, 2, true},
         {{"page.html", "."}, 2, true},
     };
     for (const auto& c : cases) {
@@ -230,6 +231,11 @@ TEST_F(DensityCommand, ExitStatuses) {
     EXPECT_EQ(run({"-q"}).err.rfind("quorvel-density: unknown option '-q'\n", 0), 0u);
     EXPECT_EQ(run({"--keyword"}).err.rfind("quorvel-density: option '--keyword' needs an argument\n", 0), 0u);
     EXPECT_EQ(run({"--json=yes"}).err.rfind("quorvel-density: option '--json' takes no argument\n", 0), 0u);
+    EXPECT_EQ(run({"--encoding", "HZ-GB-2312", "page.html"})
+                  .err.rfind("quorvel-density: the encoding 'HZ-GB-2312' cannot be decoded (browsers show no text for "
+                             "it)\n",
+                             0),
+              0u);
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ TEST(EncodingDecoding, DecodesOrPointsAtTheFirstBadByte) {
         {"UTF-8 passes through", "中文", "UTF-8", "中文", 0},
         {"ISO-8859-16, from the program's own table", "\xA4\xAA\xDE \x80", "iso-8859-16", "€ȘȚ \xC2\x80", 0},
         {"x-user-defined", "a\x80\xFF", "x-user-defined", "a\xEF\x9E\x80\xEF\x9F\xBF", 0},
+        {"Shift_JIS lone 0x80 and half-width katakana", "a\x80\xB1", "Shift_JIS", "a\xC2\x80ｱ", 0},
+        {"Big5 pairs of a letter and a mark", "\x88\x62\x88\x64|\x88\xA3\x88\xA5", "Big5", "Ê̄Ê̌|ê̄ê̌", 0},
+        {"Shift_JIS 0xA0 is no character", "ab\xA0", "Shift_JIS", nullptr, 2},
         {"bad UTF-8", "ab\xE4\xB8x", "UTF-8", nullptr, 2},
         {"bad GBK lead", "ab\xD6\xD0\xFF", "GBK", nullptr, 4},
         {"GBK cut short", "ab\xD6", "GBK", nullptr, 2},
@@ -178,7 +181,8 @@ std::optional<Piece> written(const Encoding& e, std::string_view utf8) {
 
 // The characters that test an encoding's boundaries: the first character
 // outside the Basic Multilingual Plane it has, the first other non-ASCII
-// character it has, and the lone byte 0x80 where it stands for a character.
+// character it has, the lone byte 0x80 where it stands for a character, and
+// Big5's pair of a letter and a mark.
 std::vector<Piece> special_pieces(const Encoding& e) {
     std::vector<Piece> pieces;
     for (const auto& candidates : {std::vector<const char*>{"😀", "𠀀", "\U00027267"},
@@ -190,6 +194,7 @@ std::vector<Piece> special_pieces(const Encoding& e) {
             }
         }
     }
+    if (e.big5_pairs) pieces.push_back({"\x88\x62", "Ê̄", 2});
     if (e.lone_0x80 != 0) {
         std::string utf8;
         const char16_t unit = e.lone_0x80;
