@@ -20,6 +20,14 @@ using quorvel::test::write_file;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 std::string shell_quote(const std::string& s) {
     std::string q = "'";
     for (const char c : s) {
@@ -51,9 +59,16 @@ protected:
     // test's own folder so that relative file names work.
     Ran run(const std::vector<std::string>& args, const std::string& input = "") {
         write_file(dir_ / "stdin", input);
-        std::string cmd = "cd " + shell_quote(dir_.string()) + " && " + shell_quote(QUORVEL_DENSITY_EXE);
+        return run_in_shell("", args, "< stdin");
+    }
+
+    // Runs the command after `setup` in the same shell, with standard input
+    // as `stdin_redirection` says.
+    Ran run_in_shell(const std::string& setup, const std::vector<std::string>& args,
+                     const std::string& stdin_redirection) {
+        std::string cmd = "cd " + shell_quote(dir_.string()) + " && " + setup + shell_quote(QUORVEL_DENSITY_EXE);
         for (const auto& a : args) cmd += " " + shell_quote(a);
-        cmd += " < stdin > stdout 2> stderr";
+        cmd += " " + stdin_redirection + " > stdout 2> stderr";
         const int raw = std::system(cmd.c_str());
         Ran r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -195,6 +210,56 @@ TEST_F(DensityCommand, BadInputsAreReportedAndTheOthersStillRun) {
     EXPECT_NE(r.err.find("byte offset 9"), std::string::npos) << r.err;
 }
 
+// An input that cannot be read costs only its own result: the others are
+// still checked, and a line on standard error names it and says why.
+TEST_F(DensityCommand, AnInputThatCannotBeReadCostsOnlyItsOwnResult) {
+    file("small.html", "<p>hello world</p>");
+    file("limit.html", std::string(1000000, 'o'));
+    file("over.html", std::string(1000001, 'o'));
+    const std::string small = "有10个字符，关键字出现2次，关键字密度为20%。\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stdin_redirection;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"an endless input against --max-size", {"--max-size", "1", "-k", "o", "small.html", "/dev/zero", "small.html"},
+         "< /dev/null", "small.html: " + small + "small.html: " + small,
+         "quorvel-density: cannot read /dev/zero: too large: more than 1 MB\n"},
+        {"a file over --max-size", {"--max-size", "1", "-k", "o", "over.html", "limit.html"},
+         "< /dev/null", "limit.html: 有1000000个字符，关键字出现1000000次，关键字密度为100%。\n",
+         "quorvel-density: cannot read over.html: too large: more than 1 MB\n"},
+        {"standard input over --max-size", {"--max-size", "1", "-k", "o", "-"}, "< over.html", "",
+         "quorvel-density: cannot read standard input: too large: more than 1 MB\n"},
+        {"standard input closed", {"-k", "o", "small.html", "-", "small.html"}, "<&-",
+         "small.html: " + small + "small.html: " + small,
+         "quorvel-density: cannot read standard input: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = run_in_shell("", c.args, c.stdin_redirection);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+}
+
+// Memory running out on an endless input is reported like any input that
+// cannot be read. AddressSanitizer's allocator ends the program instead of
+// failing an allocation, and the address-space limit cannot hold its shadow
+// memory, so this runs only without it.
+TEST_F(DensityCommand, RunningOutOfMemoryCostsOnlyThatInput) {
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer ends the program when memory runs out";
+    file("small.html", "<p>hello world</p>");
+    const Ran r = run_in_shell("ulimit -v 1000000 && ", {"-k", "o", "small.html", "/dev/zero", "small.html"},
+                               "< /dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out,
+              "small.html: 有10个字符，关键字出现2次，关键字密度为20%。\n"
+              "small.html: 有10个字符，关键字出现2次，关键字密度为20%。\n");
+    EXPECT_EQ(r.err, "quorvel-density: cannot check /dev/zero: out of memory\n");
+}
+
 TEST_F(DensityCommand, ExitStatuses) {
     file("page.html", "abc");
     const struct {
@@ -216,6 +281,12 @@ TEST_F(DensityCommand, ExitStatuses) {
         {{"--json=yes"}, 2, true},
         {{"--encoding", "klingon", "page.html"}, 2, true},
         {{"--encoding", "hz-gb-2312", "page.html"}, 2, true},
+        {{"--max-size", "1", "page.html"}, 0, false},
+        {{"--max-size", "0", "page.html"}, 2, true},
+        {{"--max-size", "-1", "page.html"}, 2, true},
+        {{"--max-size", "1.5", "page.html"}, 2, true},
+        {{"--max-size", "", "page.html"}, 2, true},
+        {{"--max-size", "99999999999999999999", "page.html"}, 2, true},
         {{"page.html", "."}, 2, true},
     };
     for (const auto& c : cases) {
@@ -231,6 +302,9 @@ TEST_F(DensityCommand, ExitStatuses) {
     EXPECT_EQ(run({"-q"}).err.rfind("quorvel-density: unknown option '-q'\n", 0), 0u);
     EXPECT_EQ(run({"--keyword"}).err.rfind("quorvel-density: option '--keyword' needs an argument\n", 0), 0u);
     EXPECT_EQ(run({"--json=yes"}).err.rfind("quorvel-density: option '--json' takes no argument\n", 0), 0u);
+    EXPECT_EQ(run({"--max-size", "5M"}).err.rfind(
+                  "quorvel-density: option '--max-size' needs a whole number of megabytes, not '5M'\n", 0),
+              0u);
     EXPECT_EQ(run({"--encoding", "HZ-GB-2312", "page.html"})
                   .err.rfind("quorvel-density: the encoding 'HZ-GB-2312' cannot be decoded (browsers show no text for "
                              "it)\n",
