@@ -1,9 +1,11 @@
 // quorvel-density: the keyword-density check from the command line, for
 // checking many pages from a shell.
 #include <getopt.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "decode.h"
 #include "encoding.h"
 #include "input.h"
 #include "quorvel/density.h"
@@ -76,6 +79,31 @@ std::optional<std::uint64_t> megabytes(const char* text) {
     return mb;
 }
 
+// The bytes of a string in hexadecimal, "B9 D8".
+std::string hex_bytes(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!hex.empty()) hex += ' ';
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0xF];
+    }
+    return hex;
+}
+
+// Keywords come in the locale's character set, as the terminal or the
+// script that gave them wrote them; the check wants them in UTF-8.
+std::optional<std::string> keyword_text(const std::string& given, std::string& error) {
+    const char* codeset = nl_langinfo(CODESET);
+    const quorvel::input::Encoding& encoding = quorvel::input::locale_encoding(codeset);
+    quorvel::input::Decoded d = quorvel::input::decode(given, encoding);
+    if (d.ok) return std::move(d.text);
+    error = "the keyword with the bytes " + hex_bytes(given) + " does not decode as " + std::string(encoding.name) +
+            " (the locale's character set is " + codeset + ")";
+    return std::nullopt;
+}
+
 void report(const std::string& why) {
     std::cout.flush();
     std::cerr << "quorvel-density: " << why << '\n';
@@ -108,6 +136,8 @@ int check_page(const Options& opt, const std::string& file, bool prefix) {
 
 int main(int argc, char** argv) {
     quorvel::input::hold_standard_streams();
+    // Only the character set: messages and numbers stay as they are.
+    std::setlocale(LC_CTYPE, "");
     std::ios::sync_with_stdio(false);
     enum { kJson = 256, kText, kEncoding, kMaxSize, kHelp, kVersion };
     static const option kLong[] = {
@@ -157,6 +187,12 @@ int main(int argc, char** argv) {
                 return usage_error("unknown option '" + name + "'");
             }
         }
+    }
+    for (std::string& keyword : opt.keywords) {
+        std::string why;
+        std::optional<std::string> text = keyword_text(keyword, why);
+        if (!text) return usage_error(why);
+        keyword = std::move(*text);
     }
     for (int i = optind; i < argc; ++i) opt.files.emplace_back(argv[i]);
     if (opt.files.empty()) opt.files.emplace_back("-");

@@ -147,6 +147,14 @@ const Encoding* encoding_for_label(std::string_view label) {
     return nullptr;
 }
 
+const Encoding& locale_encoding(std::string_view codeset) {
+    std::string name(ascii::trim(codeset));
+    for (char& c : name) c = ascii::lower(c);
+    if (name == "ansi_x3.4-1968" || name == "ascii" || name == "us-ascii") return kUtf8;
+    const Encoding* e = encoding_for_label(name);
+    return e && e->decoder != Decoder::None ? *e : kUtf8;
+}
+
 std::span<const Encoding> all_encodings() { return kEncodings; }
 
 const Encoding& utf8_encoding() { return kUtf8; }

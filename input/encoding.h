@@ -40,6 +40,12 @@ struct Encoding {
 // label no encoding has.
 const Encoding* encoding_for_label(std::string_view label);
 
+// The encoding of text in a locale whose character set is `codeset`, as
+// nl_langinfo(CODESET) names it. ASCII, the C locale's, is taken for UTF-8:
+// that locale says nothing of the terminal, and UTF-8 is what is likely
+// there. So is a character set the table lacks.
+const Encoding& locale_encoding(std::string_view codeset);
+
 // Every encoding in the table.
 std::span<const Encoding> all_encodings();
 

@@ -63,10 +63,12 @@ protected:
     }
 
     // Runs the command after `setup` in the same shell, with standard input
-    // as `stdin_redirection` says.
+    // as `stdin_redirection` says. The arguments are UTF-8, and so is the
+    // locale, unless `setup` says otherwise.
     Ran run_in_shell(const std::string& setup, const std::vector<std::string>& args,
                      const std::string& stdin_redirection) {
-        std::string cmd = "cd " + shell_quote(dir_.string()) + " && " + setup + shell_quote(QUORVEL_DENSITY_EXE);
+        std::string cmd = "cd " + shell_quote(dir_.string()) + " && export LC_ALL=C.UTF-8 && " + setup +
+                          shell_quote(QUORVEL_DENSITY_EXE);
         for (const auto& a : args) cmd += " " + shell_quote(a);
         cmd += " " + stdin_redirection + " > stdout 2> stderr";
         const int raw = std::system(cmd.c_str());
@@ -258,6 +260,51 @@ TEST_F(DensityCommand, RunningOutOfMemoryCostsOnlyThatInput) {
               "small.html: 有10个字符，关键字出现2次，关键字密度为20%。\n"
               "small.html: 有10个字符，关键字出现2次，关键字密度为20%。\n");
     EXPECT_EQ(r.err, "quorvel-density: cannot check /dev/zero: out of memory\n");
+}
+
+// Keywords are read in the locale's character set, as a terminal in that
+// locale types them; ASCII, the C locale's, is read as UTF-8, as before.
+// A keyword that does not decode is a usage error naming its bytes.
+TEST_F(DensityCommand, KeywordsAreReadInTheLocalesCharacterSet) {
+    // A GBK locale of the test's own, beside the system's.
+    const fs::path locales = dir_ / "locales";
+    fs::create_directory(locales);
+    ASSERT_EQ(std::system(("localedef -i zh_CN -f GBK " + shell_quote((locales / "zh_CN.GBK").string())).c_str()), 0)
+        << "localedef, from Debian's package locales";
+    const std::string gbk = "LOCPATH=" + shell_quote(locales.string()) + " LC_ALL=zh_CN.GBK ";
+    file("page.html", "<p>关键字</p>");
+    const std::string gbk_keyword = "\xB9\xD8\xBC\xFC\xD7\xD6";
+    const std::string found = "有3个字符，关键字出现1次，关键字密度为100%。\n";
+    const std::string usage = "\nTry 'quorvel-density --help' for more information.\n";
+    const struct {
+        const char* name;
+        std::string setup;
+        std::string keyword;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"GBK keyword in a GBK locale", gbk, gbk_keyword, found, ""},
+        {"UTF-8 keyword in a UTF-8 locale", "", "关键字", found, ""},
+        {"UTF-8 keyword in the C locale", "LC_ALL=C ", "关键字", found, ""},
+        {"GBK keyword in a UTF-8 locale", "", gbk_keyword, "",
+         "quorvel-density: the keyword with the bytes B9 D8 BC FC D7 D6 does not decode as UTF-8 (the locale's "
+         "character set is UTF-8)" + usage},
+        {"GBK keyword in the C locale", "LC_ALL=C ", gbk_keyword, "",
+         "quorvel-density: the keyword with the bytes B9 D8 BC FC D7 D6 does not decode as UTF-8 (the locale's "
+         "character set is ANSI_X3.4-1968)" + usage},
+        {"a lead byte alone in a GBK locale", gbk, "\xB9", "",
+         "quorvel-density: the keyword with the bytes B9 does not decode as GBK (the locale's character set is "
+         "GBK)" + usage},
+    };
+    for (const auto& c : cases) {
+        const Ran r = run_in_shell(c.setup, {"-k", c.keyword, "page.html"}, "< /dev/null");
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 2) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    // The JSON gives the keyword as the user typed it, in UTF-8.
+    const Ran json = run_in_shell(gbk, {"--json", "-k", gbk_keyword, "page.html"}, "< /dev/null");
+    EXPECT_EQ(nlohmann::json::parse(json.out)["keyword"], "关键字") << json.out << json.err;
 }
 
 TEST_F(DensityCommand, ExitStatuses) {
