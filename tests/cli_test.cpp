@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -79,6 +80,21 @@ protected:
         return r;
     }
 
+    // The name as `ls --quoting-style=shell-escape` writes it, the style GNU
+    // ls uses on a terminal.
+    std::string ls_quoted(const std::string& name) {
+        const std::string cmd = "cd " + shell_quote(dir_.string()) +
+                                " && LC_ALL=C.UTF-8 ls -d --quoting-style=shell-escape -- " + shell_quote(name);
+        std::string out;
+        if (FILE* f = ::popen(cmd.c_str(), "r")) {
+            char buf[256];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+            ::pclose(f);
+        }
+        if (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
     ScratchFolder scratch_{"cli"};
     fs::path dir_ = scratch_.path();
 };
@@ -131,6 +147,32 @@ TEST_F(DensityCommand, ResultsGoFileByFileThenKeywordByKeyword) {
               "one.html: 有6个字符，关键字出现0次，关键字密度为0%。\n"
               "two.html: 有5个字符，关键字出现1次，关键字密度为60%。\n"
               "two.html: 有5个字符，关键字出现1次，关键字密度为20%。\n");
+}
+
+// A file name that holds a line break or another control character would
+// break the one line a plain result takes: it is quoted as GNU ls quotes it
+// for a terminal. Other names are written as they are, as before.
+TEST_F(DensityCommand, PlainOutputQuotesFileNamesWithControlCharactersAsLsDoes) {
+    file("other.html", "<p>x</p>");
+    const std::string names[] = {"a\nb", "a\n", "\nb", "a'\nb", "\n'", "a\tb c", "x\x1By", "two\n\nnew",
+                                 "q\x7F", "a\\b\r"};
+    for (const std::string& name : names) {
+        file(name, "<p>x</p>");
+        std::string quoted = ls_quoted(name);
+        ASSERT_FALSE(quoted.empty()) << "ls cannot list " << name;
+        EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;
+        const Ran r = run({name, "other.html"});
+        EXPECT_EQ(r.out, quoted + ": 有1个字符\nother.html: 有1个字符\n") << quoted;
+        fs::remove(dir_ / name);
+    }
+    for (const std::string name : {"sp ace.html", "it's.html", "关键字.html", "*?$.html"}) {
+        file(name, "<p>x</p>");
+        EXPECT_EQ(run({name, "other.html"}).out, name + ": 有1个字符\nother.html: 有1个字符\n");
+    }
+    // JSON escapes the name as JSON does.
+    file("a\nb", "<p>x</p>");
+    const Ran json = run({"--json", "a\nb"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["file"], "a\nb");
 }
 
 TEST_F(DensityCommand, JsonLinesReadBackWithEveryField) {
