@@ -4,6 +4,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -107,7 +108,7 @@ struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding) {
+Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding, std::size_t buffer_units) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> cnv(ucnv_open(encoding.icu, &status));
     if (U_FAILURE(status) || !cnv) {
@@ -120,7 +121,7 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding) {
     // gives at most one unit per byte (Big5's pairs: four bytes of UTF-8 for
     // two); the untouched part of the reserve costs no memory.
     d.text.reserve(bytes.size() * 3 + 16);
-    std::vector<UChar> units(kDecodeBufferUnits);
+    std::vector<UChar> units(std::max<std::size_t>(buffer_units, 2));
     // A character outside the Basic Multilingual Plane can end a round with
     // its lead surrogate, the trail coming first in the next round: the lead
     // waits at the front of the buffer for it.
@@ -160,7 +161,7 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding) {
 
 }  // namespace
 
-Decoded decode(std::string bytes, const Encoding& encoding) {
+Decoded decode(std::string bytes, const Encoding& encoding, std::size_t buffer_units) {
     switch (encoding.decoder) {
         case Decoder::Utf8: {
             const std::size_t bad = first_invalid_utf8(bytes);
@@ -174,7 +175,7 @@ Decoded decode(std::string bytes, const Encoding& encoding) {
         case Decoder::UserDefined:
             return decode_single_byte(bytes, [](unsigned i) { return static_cast<char16_t>(0xF780 + i); });
         case Decoder::Table: return decode_single_byte(bytes, [&](unsigned i) { return encoding.high[i]; });
-        case Decoder::Icu: return decode_with_icu(bytes, encoding);
+        case Decoder::Icu: return decode_with_icu(bytes, encoding, buffer_units);
     }
     return failure(0, "no decoder for " + std::string(encoding.name));
 }

@@ -22,8 +22,10 @@ struct Decoded {
 
 // Decodes bytes in `encoding` to UTF-8. Consumes `bytes` so that a large
 // input is not held twice when it is already UTF-8. Bytes that do not decode
-// are an error, not replaced.
-Decoded decode(std::string bytes, const Encoding& encoding);
+// are an error, not replaced. `buffer_units` (at least 2) is the size of the
+// buffer decoding goes through; only tests change it, to cross its
+// boundaries with small inputs.
+Decoded decode(std::string bytes, const Encoding& encoding, std::size_t buffer_units = kDecodeBufferUnits);
 
 }  // namespace quorvel::input
 
