@@ -115,6 +115,9 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding, std::s
         return failure(0, "the encoding " + std::string(encoding.name) + " is not available");
     }
     ucnv_setToUCallBack(cnv.get(), stop_but_lone_0x80, &encoding, nullptr, nullptr, &status);
+    // Byte 0x88 is never a trail byte in Big5, so a page without it holds
+    // none of the pairs, and its text need not be searched for them.
+    const bool big5_pairs = encoding.big5_pairs && bytes.find('\x88') != std::string_view::npos;
 
     Decoded d;
     // UTF-8 needs at most three bytes for each UTF-16 unit, and a decoder
@@ -146,8 +149,8 @@ Decoded decode_with_icu(std::string_view bytes, const Encoding& encoding, std::s
         auto produced = static_cast<int32_t>(target - units.data());
         carried = more && produced > 0 && U16_IS_LEAD(units[static_cast<std::size_t>(produced - 1)]) ? 1 : 0;
         produced -= static_cast<int32_t>(carried);
-        const bool appended = encoding.big5_pairs ? append_big5(d.text, units.data(), produced)
-                                                  : append_utf16(d.text, units.data(), produced);
+        const bool appended = big5_pairs ? append_big5(d.text, units.data(), produced)
+                                         : append_utf16(d.text, units.data(), produced);
         if (!appended) {
             return failure(static_cast<std::size_t>(src - bytes.data()),
                            "the converter gave text that is not well-formed UTF-16");
