@@ -1,13 +1,22 @@
 // quorvel-density: the keyword-density check from the command line, for
 // checking many pages from a shell.
 #include <getopt.h>
+#include <langinfo.h>
 
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "decode.h"
 #include "encoding.h"
 #include "input.h"
 #include "quorvel/density.h"
@@ -20,7 +29,7 @@ constexpr int kRefused = 1;
 constexpr int kTrouble = 2;
 
 constexpr const char* kUsage =
-    "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [FILE...]\n"
+    "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [--max-size MB] [FILE...]\n"
     "Measures how dense each KEYWORD is in the visible text of each page FILE\n"
     "(standard input when no FILE is given, or for \"-\").\n"
     "\n"
@@ -29,19 +38,22 @@ constexpr const char* kUsage =
     "      --json             one JSON object per result per line\n"
     "      --text             print the cleaned text after each result\n"
     "      --encoding NAME    decode every FILE as NAME (e.g. gbk, big5, utf-8)\n"
-    "                         instead of what it declares\n"
+    "                         instead of what it declares (a byte-order mark\n"
+    "                         still wins)\n"
+    "      --max-size MB      skip, as an error, any FILE larger than MB megabytes\n"
+    "                         (of 1,000,000 bytes; no limit by default)\n"
     "      --help             print this help and exit\n"
     "      --version          print the version and exit\n"
     "\n"
     "Exit status: 0 when every result was computed, 1 when a keyword was\n"
     "longer than a page's text, 2 on a usage error or a file that could not\n"
-    "be read or decoded.\n";
+    "be read or decoded (the other files are still checked).\n";
 
 struct Options {
     std::vector<std::string> keywords;
     bool json = false;
     bool text = false;
-    std::optional<std::string_view> encoding;
+    quorvel::input::PageOptions page;
     std::vector<std::string> files;
 };
 
@@ -58,14 +70,80 @@ int usage_error(const std::string& why) {
     return kTrouble;
 }
 
+// A whole number of megabytes, at least 1.
+std::optional<std::uint64_t> megabytes(const char* text) {
+    std::uint64_t mb = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, mb);
+    if (error != std::errc() || stop != end || mb == 0 || mb > UINT64_MAX / 1000000) return std::nullopt;
+    return mb;
+}
+
+// The bytes of a string in hexadecimal, "B9 D8".
+std::string hex_bytes(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!hex.empty()) hex += ' ';
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0xF];
+    }
+    return hex;
+}
+
+// Keywords come in the locale's character set, as the terminal or the
+// script that gave them wrote them; the check wants them in UTF-8.
+std::optional<std::string> keyword_text(const std::string& given, std::string& error) {
+    const char* codeset = nl_langinfo(CODESET);
+    const quorvel::input::Encoding& encoding = quorvel::input::locale_encoding(codeset);
+    quorvel::input::Decoded d = quorvel::input::decode(given, encoding);
+    if (d.ok) return std::move(d.text);
+    error = "the keyword with the bytes " + hex_bytes(given) + " does not decode as " + std::string(encoding.name) +
+            " (the locale's character set is " + codeset + ")";
+    return std::nullopt;
+}
+
+void report(const std::string& why) {
+    std::cout.flush();
+    std::cerr << "quorvel-density: " << why << '\n';
+}
+
+// Checks one page against every keyword and writes the results; returns the
+// exit status it calls for.
+int check_page(const Options& opt, const std::string& file, bool prefix) {
+    quorvel::input::Page page = quorvel::input::load_page(file, opt.page);
+    if (!page.ok) {
+        report(page.error);
+        return kTrouble;
+    }
+    int status = kComputed;
+    const std::string text = quorvel::clean(std::move(page.text));
+    for (const std::string& keyword : opt.keywords) {
+        const quorvel::Outcome outcome = quorvel::measure(text, keyword);
+        const quorvel::cli::Result r{file, keyword, text, outcome};
+        if (opt.json) {
+            quorvel::cli::write_json(std::cout, r);
+        } else {
+            quorvel::cli::write_plain(std::cout, r, prefix, opt.text);
+        }
+        if (outcome.refused) status = kRefused;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    quorvel::input::hold_standard_streams();
+    // Only the character set: messages and numbers stay as they are.
+    std::setlocale(LC_CTYPE, "");
     std::ios::sync_with_stdio(false);
-    enum { kJson = 256, kText, kEncoding, kHelp, kVersion };
+    enum { kJson = 256, kText, kEncoding, kMaxSize, kHelp, kVersion };
     static const option kLong[] = {
         {"keyword", required_argument, nullptr, 'k'}, {"json", no_argument, nullptr, kJson},
         {"text", no_argument, nullptr, kText},        {"encoding", required_argument, nullptr, kEncoding},
+        {"max-size", required_argument, nullptr, kMaxSize},
         {"help", no_argument, nullptr, kHelp},        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
@@ -79,9 +157,21 @@ int main(int argc, char** argv) {
             case kJson: opt.json = true; break;
             case kText: opt.text = true; break;
             case kEncoding: {
-                const auto enc = quorvel::cli::encoding_for_label(optarg);
-                if (!enc) return usage_error("unknown encoding '" + std::string(optarg) + "'");
-                opt.encoding = *enc;
+                opt.page.encoding = quorvel::input::encoding_for_label(optarg);
+                if (!opt.page.encoding) return usage_error("unknown encoding '" + std::string(optarg) + "'");
+                if (opt.page.encoding->decoder == quorvel::input::Decoder::None) {
+                    return usage_error("the encoding '" + std::string(optarg) +
+                                       "' cannot be decoded (browsers show no text for it)");
+                }
+                break;
+            }
+            case kMaxSize: {
+                const auto mb = megabytes(optarg);
+                if (!mb) {
+                    return usage_error("option '--max-size' needs a whole number of megabytes, not '" +
+                                       std::string(optarg) + "'");
+                }
+                opt.page.max_size_mb = *mb;
                 break;
             }
             case kHelp: std::cout << kUsage; return kComputed;
@@ -98,6 +188,12 @@ int main(int argc, char** argv) {
             }
         }
     }
+    for (std::string& keyword : opt.keywords) {
+        std::string why;
+        std::optional<std::string> text = keyword_text(keyword, why);
+        if (!text) return usage_error(why);
+        keyword = std::move(*text);
+    }
     for (int i = optind; i < argc; ++i) opt.files.emplace_back(argv[i]);
     if (opt.files.empty()) opt.files.emplace_back("-");
     if (opt.keywords.empty()) opt.keywords.emplace_back();
@@ -105,24 +201,17 @@ int main(int argc, char** argv) {
     int status = kComputed;
     const bool prefix = opt.files.size() > 1;
     for (const std::string& file : opt.files) {
-        quorvel::cli::Page page = quorvel::cli::load_page(file, opt.encoding);
-        if (!page.ok) {
-            std::cout.flush();
-            std::cerr << "quorvel-density: " << page.error << '\n';
-            status = kTrouble;
-            continue;
+        int checked = kTrouble;
+        // Running out of memory on one input, an endless one say, costs only
+        // that input's result.
+        try {
+            checked = check_page(opt, file, prefix);
+        } catch (const std::bad_alloc&) {
+            report("cannot check " + file + ": out of memory");
+        } catch (const std::length_error&) {
+            report("cannot check " + file + ": too large");
         }
-        const std::string text = quorvel::clean(std::move(page.text));
-        for (const std::string& keyword : opt.keywords) {
-            const quorvel::Outcome outcome = quorvel::measure(text, keyword);
-            const quorvel::cli::Result r{file, keyword, text, outcome};
-            if (opt.json) {
-                quorvel::cli::write_json(std::cout, r);
-            } else {
-                quorvel::cli::write_plain(std::cout, r, prefix, opt.text);
-            }
-            if (outcome.refused && status == kComputed) status = kRefused;
-        }
+        status = std::max(status, checked);
     }
     std::cout.flush();
     if (!std::cout) {

@@ -4,8 +4,56 @@
 
 namespace quorvel::cli {
 
+namespace {
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A control character as a $'…' quote writes it: a letter escape where there
+// is one, else three octal digits.
+void append_escape(std::string& out, char c) {
+    static constexpr char kLetters[] = "abtnvfr";  // 7 to 13
+    const auto b = static_cast<unsigned char>(c);
+    out += '\\';
+    if (b >= 7 && b <= 13) {
+        out += kLetters[b - 7];
+    } else {
+        out += static_cast<char>('0' + (b >> 6));
+        out += static_cast<char>('0' + ((b >> 3) & 7));
+        out += static_cast<char>('0' + (b & 7));
+    }
+}
+
+}  // namespace
+
+std::string shell_escaped(std::string_view name) {
+    bool needed = false;
+    for (const char c : name) needed = needed || is_control(c);
+    if (!needed) return std::string(name);
+    // Within '…' every character but the quote stands for itself; control
+    // characters go in $'…' runs between.
+    std::string out = "'";
+    bool in_escape = false;
+    for (const char c : name) {
+        if (is_control(c)) {
+            if (!in_escape) out += "'$'";
+            in_escape = true;
+            append_escape(out, c);
+            continue;
+        }
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            if (in_escape) out += "''";
+            out += c;
+        }
+        in_escape = false;
+    }
+    out += '\'';
+    return out;
+}
+
 void write_plain(std::ostream& out, const Result& r, bool prefix_file, bool with_text) {
-    if (prefix_file) out << r.file << ": ";
+    if (prefix_file) out << shell_escaped(r.file) << ": ";
     out << r.outcome.message << '\n';
     if (with_text && !r.outcome.refused) {
         out.write(r.text.data(), static_cast<std::streamsize>(r.text.size()));

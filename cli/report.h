@@ -18,8 +18,14 @@ struct Result {
     const Outcome& outcome;
 };
 
+// A file name as the plain output writes it: as it is, unless it holds a
+// control character such as a line break, which would break the one line a
+// result takes. Such a name is quoted for the shell as GNU ls quotes it,
+// 'a'$'\n''b', so that it stays on one line and can be pasted back.
+std::string shell_escaped(std::string_view name);
+
 // The message as the box shows it, on one line; with `prefix_file`, after the
-// file name and ": ". With `with_text`, the cleaned text follows on the next
+// file name (shell_escaped) and ": ". With `with_text`, the cleaned text follows on the next
 // line, unless the check was refused.
 void write_plain(std::ostream& out, const Result& r, bool prefix_file, bool with_text);
 

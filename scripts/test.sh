@@ -2,8 +2,8 @@
 # Sets Quorvel up (see setup.sh) and runs every test: the unit and command
 # tests, the desktop program's tests in a virtual X display, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, bounded fuzzing runs
-# of the engine and of the HTML report, a short run of the benchmarks, and
-# the install and package checks.
+# of the engine, of page reading and of the HTML report, a short run of the
+# benchmarks, and the install and package checks.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,30 +20,35 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-step "Engine tests with only the portable scans (no AVX2)"
+step "Engine, input and command tests with only the portable scans (no AVX2)"
 cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_ENGINE_SIMD=OFF -DQUORVEL_GUI=OFF \
     -DQUORVEL_BENCH=OFF
-cmake --build build-portable --target engine_test cli_test -j"$jobs"
+cmake --build build-portable --target engine_test input_test cli_test -j"$jobs"
 build-portable/tests/engine_test --gtest_brief=1
+build-portable/tests/input_test --gtest_brief=1
 build-portable/tests/cli_test --gtest_brief=1
 
 step "Fuzzing the engine for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
     -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
-cmake --build build-fuzz --target density_fuzz report_fuzz -j"$jobs"
-mkdir -p fuzz-corpus
+cmake --build build-fuzz --target density_fuzz input_fuzz report_fuzz -j"$jobs"
+mkdir -p fuzz-corpus fuzz-corpus-input fuzz-corpus-report
 build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict=fuzz/density.dict \
     -print_final_stats=1 fuzz-corpus fuzz/corpus
+
+step "Fuzzing page reading (sniffing and decoding) for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
+build-fuzz/fuzz/input_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -print_final_stats=1 \
+    fuzz-corpus-input fuzz/input_corpus
 
 step "Fuzzing the HTML report for ${QUORVEL_REPORT_FUZZ_SECONDS:-30} seconds"
 # Inputs of full length from the start: a report's strings are hostile only
 # when they are long enough to hold markup, and a short run never grows them.
-mkdir -p fuzz-corpus-report
 build-fuzz/fuzz/report_fuzz -max_total_time="${QUORVEL_REPORT_FUZZ_SECONDS:-30}" -dict=fuzz/report.dict \
     -max_len=2048 -len_control=0 -print_final_stats=1 fuzz-corpus-report
 
 step "Benchmarks (a short run; see README for the full one)"
 build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05
+build/bench/decode_bench --benchmark_min_time=0.05
 build/bench/report_bench --benchmark_filter='render/page/8' --benchmark_min_time=0.05
 
 step "Install and package"
