@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "audit_options.h"
 #include "encoding.h"
 #include "input.h"
+#include "quorvel/auditor.h"
 #include "quorvel/density.h"
 #include "report.h"
 
@@ -20,7 +22,9 @@ constexpr int kRefused = 1;
 constexpr int kTrouble = 2;
 
 constexpr const char* kUsage =
-    "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [FILE...]\n"
+    "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME]\n"
+    "                       [--report] [--range LOW:HIGH] [--top N] [--stop-words FILE]...\n"
+    "                       [--fold-width] [--fold-chinese] [FILE...]\n"
     "Measures how dense each KEYWORD is in the visible text of each page FILE\n"
     "(standard input when no FILE is given, or for \"-\").\n"
     "\n"
@@ -30,6 +34,16 @@ constexpr const char* kUsage =
     "      --text             print the cleaned text after each result\n"
     "      --encoding NAME    decode every FILE as NAME (e.g. gbk, big5, utf-8)\n"
     "                         instead of what it declares\n"
+    "      --report           add the page audit to each result: the density\n"
+    "                         band, the keyword in each region of the page,\n"
+    "                         whole words, spread, leading terms and phrases\n"
+    "      --range LOW:HIGH   the density band in percent (default 2:8)\n"
+    "      --top N            how many leading terms and phrases (default 10)\n"
+    "      --stop-words FILE  words to leave out of the leading terms, one a\n"
+    "                         line, beside the built-in lists; may be repeated\n"
+    "      --fold-width       full-width and half-width forms match (ＳＥＯ, SEO)\n"
+    "      --fold-chinese     Traditional and Simplified Chinese match\n"
+    "                         (關鍵字, 关键字)\n"
     "      --help             print this help and exit\n"
     "      --version          print the version and exit\n"
     "\n"
@@ -43,6 +57,10 @@ struct Options {
     bool text = false;
     std::optional<std::string_view> encoding;
     std::vector<std::string> files;
+    bool report = false;
+    quorvel::audit::Options audit;
+
+    bool folding() const { return audit.fold_width || audit.fold_chinese; }
 };
 
 // The option getopt_long just stopped at: a short one by its letter, a long
@@ -62,11 +80,20 @@ int usage_error(const std::string& why) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    enum { kJson = 256, kText, kEncoding, kHelp, kVersion };
+    enum { kJson = 256, kText, kEncoding, kHelp, kVersion, kReport, kRange, kTop, kStopWords, kFoldWidth, kFoldChinese };
     static const option kLong[] = {
-        {"keyword", required_argument, nullptr, 'k'}, {"json", no_argument, nullptr, kJson},
-        {"text", no_argument, nullptr, kText},        {"encoding", required_argument, nullptr, kEncoding},
-        {"help", no_argument, nullptr, kHelp},        {"version", no_argument, nullptr, kVersion},
+        {"keyword", required_argument, nullptr, 'k'},
+        {"json", no_argument, nullptr, kJson},
+        {"text", no_argument, nullptr, kText},
+        {"encoding", required_argument, nullptr, kEncoding},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {"report", no_argument, nullptr, kReport},
+        {"range", required_argument, nullptr, kRange},
+        {"top", required_argument, nullptr, kTop},
+        {"stop-words", required_argument, nullptr, kStopWords},
+        {"fold-width", no_argument, nullptr, kFoldWidth},
+        {"fold-chinese", no_argument, nullptr, kFoldChinese},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
@@ -84,6 +111,30 @@ int main(int argc, char** argv) {
                 opt.encoding = *enc;
                 break;
             }
+            case kReport: opt.report = true; break;
+            case kRange: {
+                std::string why;
+                const auto band = quorvel::cli::parse_band(optarg, why);
+                if (!band) return usage_error("invalid --range '" + std::string(optarg) + "': " + why);
+                opt.audit.band = *band;
+                break;
+            }
+            case kTop: {
+                const auto top = quorvel::cli::parse_count(optarg);
+                if (!top) {
+                    return usage_error("invalid --top '" + std::string(optarg) +
+                                       "': expected a whole number of 0 or more");
+                }
+                opt.audit.top = *top;
+                break;
+            }
+            case kStopWords: {
+                std::string error;
+                if (!quorvel::cli::read_stop_words(optarg, opt.audit.stop_words, error)) return usage_error(error);
+                break;
+            }
+            case kFoldWidth: opt.audit.fold_width = true; break;
+            case kFoldChinese: opt.audit.fold_chinese = true; break;
             case kHelp: std::cout << kUsage; return kComputed;
             case kVersion: std::cout << "quorvel-density " << QUORVEL_VERSION << '\n'; return kComputed;
             case ':': return usage_error("option '" + option_name(argv, optopt) + "' needs an argument");
@@ -102,8 +153,29 @@ int main(int argc, char** argv) {
     if (opt.files.empty()) opt.files.emplace_back("-");
     if (opt.keywords.empty()) opt.keywords.emplace_back();
 
+    // The audit's lexicons and tables are loaded once, before any page.
+    const quorvel::audit::Auditor auditor;
+    if (opt.report || opt.folding()) {
+        try {
+            auditor.prepare(opt.audit, opt.report);
+        } catch (const quorvel::audit::LoadError& e) {
+            std::cerr << "quorvel-density: " << e.what() << '\n';
+            return kTrouble;
+        }
+    }
+
     int status = kComputed;
     const bool prefix = opt.files.size() > 1;
+    const auto write = [&](quorvel::cli::Result r) {
+        r.fold_width = opt.audit.fold_width;
+        r.fold_chinese = opt.audit.fold_chinese;
+        if (opt.json) {
+            quorvel::cli::write_json(std::cout, r);
+        } else {
+            quorvel::cli::write_plain(std::cout, r, prefix, opt.text);
+        }
+        if (r.outcome.refused && status == kComputed) status = kRefused;
+    };
     for (const std::string& file : opt.files) {
         quorvel::cli::Page page = quorvel::cli::load_page(file, opt.encoding);
         if (!page.ok) {
@@ -112,16 +184,26 @@ int main(int argc, char** argv) {
             status = kTrouble;
             continue;
         }
+        if (opt.report) {
+            quorvel::audit::PageAudit audit;
+            try {
+                audit = auditor.audit(std::move(page.text), opt.keywords, opt.audit);
+            } catch (const std::exception& e) {
+                std::cout.flush();
+                std::cerr << "quorvel-density: " << file << ": " << e.what() << '\n';
+                status = kTrouble;
+                continue;
+            }
+            for (const quorvel::audit::KeywordAudit& k : audit.keywords) {
+                write({file, k.keyword, audit.cleaned, k.outcome, false, false, &audit, &k});
+            }
+            continue;
+        }
         const std::string text = quorvel::clean(std::move(page.text));
         for (const std::string& keyword : opt.keywords) {
-            const quorvel::Outcome outcome = quorvel::measure(text, keyword);
-            const quorvel::cli::Result r{file, keyword, text, outcome};
-            if (opt.json) {
-                quorvel::cli::write_json(std::cout, r);
-            } else {
-                quorvel::cli::write_plain(std::cout, r, prefix, opt.text);
-            }
-            if (outcome.refused && status == kComputed) status = kRefused;
+            const quorvel::Outcome outcome =
+                opt.folding() ? auditor.measure(text, keyword, opt.audit) : quorvel::measure(text, keyword);
+            write({file, keyword, text, outcome});
         }
     }
     std::cout.flush();
