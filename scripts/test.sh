@@ -1,8 +1,8 @@
 #!/bin/sh
 # Sets Quorvel up (see setup.sh) and runs every test: the unit and command
 # tests, the desktop program's tests in a virtual X display, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing
-# run of the engine, a short run of the benchmarks, and the install and
+# under AddressSanitizer and UndefinedBehaviorSanitizer, bounded fuzzing
+# runs of the engine and the page audit, a short run of the benchmarks, and the install and
 # package checks.
 set -eu
 cd "$(dirname "$0")/.."
@@ -27,13 +27,15 @@ cmake --build build-portable --target engine_test cli_test -j"$jobs"
 build-portable/tests/engine_test --gtest_brief=1
 build-portable/tests/cli_test --gtest_brief=1
 
-step "Fuzzing the engine for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
+step "Fuzzing the engine and the page audit for ${QUORVEL_FUZZ_SECONDS:-60} seconds each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
     -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
-cmake --build build-fuzz --target density_fuzz -j"$jobs"
-mkdir -p fuzz-corpus
+cmake --build build-fuzz --target density_fuzz audit_fuzz -j"$jobs"
+mkdir -p fuzz-corpus audit-fuzz-corpus
 build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict=fuzz/density.dict \
     -print_final_stats=1 fuzz-corpus fuzz/corpus
+build-fuzz/fuzz/audit_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -timeout=10 -dict=fuzz/audit.dict \
+    -print_final_stats=1 audit-fuzz-corpus fuzz/audit_corpus
 
 step "Benchmarks (a short run; see README for the full one)"
 build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05

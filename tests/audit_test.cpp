@@ -172,6 +172,7 @@ TEST(AuditTerms, LeadingWordsAndPhrases) {
          "<p>keyword <b>density</b></p><script>density density</script>", "keyword 1, density 1", ""},
         {"other scripts by ICU's word breaks", "<p>Москва москва Straße</p>", "москва 2, straße 1",
          "москва москва 1, москва straße 1, москва москва straße 1"},
+        {"Japanese, told by its kana, goes to ICU whole", "<p>日本語のテキスト、日本語</p>", "日本語 2, テキスト 1", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,15 +71,18 @@ Segmenter::~Segmenter() {
 const std::vector<Token>& Segmenter::segment(std::string_view block) {
     tokens_.clear();
     const bool japanese = holds_kana(block);
+    // Whether the character at byte `at` goes to friso; moves `at` past it.
+    const auto to_friso = [&block, japanese](std::size_t& at) {
+        const UChar32 c = char_at(block, at);
+        return !japanese && friso_chinese(c);
+    };
     std::size_t i = 0;
     while (i < block.size()) {
         const std::size_t begin = i;
-        std::size_t next = i;
-        const bool chinese = !japanese && friso_chinese(char_at(block, next));
-        i = next;
+        const bool chinese = to_friso(i);
         while (i < block.size()) {
-            next = i;
-            if ((!japanese && friso_chinese(char_at(block, next))) != chinese) break;
+            std::size_t next = i;
+            if (to_friso(next) != chinese) break;
             i = next;
         }
         if (chinese) {
