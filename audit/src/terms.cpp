@@ -93,9 +93,30 @@ std::uint32_t TermCounter::word_number(std::string_view word) {
     return number;
 }
 
-void TermCounter::count_phrase(const Phrase& p) {
-    Tally& t = phrases_[p];
-    if (t.count++ == 0) t.first = phrases_.size();
+std::size_t TermCounter::PhraseTable::hash(const Phrase& p) {
+    std::uint64_t h = p.spaced;
+    for (const std::uint32_t w : p.words) h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+void TermCounter::PhraseTable::add(const Phrase& p) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        for (const Slot& s : old) {
+            if (s.count == 0) continue;
+            std::size_t i = hash(s.phrase) & (slots_.size() - 1);
+            while (slots_[i].count != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = s;
+        }
+    }
+    std::size_t i = hash(p) & (slots_.size() - 1);
+    while (slots_[i].count != 0 && !(slots_[i].phrase == p)) i = (i + 1) & (slots_.size() - 1);
+    Slot& s = slots_[i];
+    if (s.count++ == 0) {
+        s.phrase = p;
+        s.first = used_++;
+    }
 }
 
 void TermCounter::add(std::string_view block, const std::vector<Token>& tokens) {
@@ -131,9 +152,9 @@ void TermCounter::add(std::string_view block, const std::vector<Token>& tokens) 
         ++word.count;
         if (last[1] != kNone) {
             const unsigned char gap = space ? 1 : 0;
-            count_phrase({{last[1], w, kNone}, gap});
+            phrases_.add({{last[1], w, kNone}, gap});
             if (last[0] != kNone) {
-                count_phrase({{last[0], last[1], w}, static_cast<unsigned char>((spaced_before[1] ? 1 : 0) | gap << 1)});
+                phrases_.add({{last[0], last[1], w}, static_cast<unsigned char>((spaced_before[1] ? 1 : 0) | gap << 1)});
             }
         }
         last[0] = last[1];
@@ -142,12 +163,6 @@ void TermCounter::add(std::string_view block, const std::vector<Token>& tokens) 
         spaced_before[1] = space;
         space = false;
     }
-}
-
-std::size_t TermCounter::PhraseHash::operator()(const Phrase& p) const {
-    std::uint64_t h = p.spaced;
-    for (const std::uint32_t w : p.words) h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 std::string TermCounter::phrase_text(const Phrase& p) const {
@@ -179,23 +194,22 @@ std::vector<Term> TermCounter::top_terms(std::size_t n, std::uint64_t characters
 }
 
 std::vector<Term> TermCounter::top_phrases(std::size_t n, std::uint64_t characters) const {
-    std::vector<const std::pair<const Phrase, Tally>*> order;
+    std::vector<const PhraseTable::Slot*> order;
     order.reserve(phrases_.size());
-    for (const auto& entry : phrases_) order.push_back(&entry);
+    for (const PhraseTable::Slot& s : phrases_.slots()) {
+        if (s.count > 0) order.push_back(&s);
+    }
     const std::size_t keep = std::min(n, order.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
-                      [](const auto* a, const auto* b) {
-                          return a->second.count != b->second.count ? a->second.count > b->second.count
-                                                                    : a->second.first < b->second.first;
-                      });
+                      [](const auto* a, const auto* b) { return a->count != b->count ? a->count > b->count : a->first < b->first; });
     std::vector<Term> out;
     for (std::size_t i = 0; i < keep; ++i) {
-        const Phrase& p = order[i]->first;
+        const Phrase& p = order[i]->phrase;
         std::uint64_t units = 0;
         for (const std::uint32_t w : p.words) {
             if (w != kNone) units += words_[w].units;
         }
-        const std::uint64_t count = order[i]->second.count;
+        const std::uint64_t count = order[i]->count;
         out.push_back({phrase_text(p), count, density_tenths(count, units, characters)});
     }
     return out;

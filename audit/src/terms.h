@@ -57,12 +57,26 @@ private:
         unsigned char spaced;
         bool operator==(const Phrase&) const = default;
     };
-    struct PhraseHash {
-        std::size_t operator()(const Phrase& p) const;
-    };
-    struct Tally {
-        std::uint64_t count = 0;
-        std::uint64_t first = 0;  // in the order phrases first appear
+
+    // Phrase counts in one open-addressed table, linear probing, at most
+    // half full. A page has a great many distinct phrases: counting one
+    // costs a probe into one flat array, where a node-based map costs a
+    // bucket and a node, each likely a cache miss.
+    class PhraseTable {
+    public:
+        struct Slot {
+            Phrase phrase{};
+            std::uint64_t count = 0;  // 0: an empty slot
+            std::uint64_t first = 0;  // in the order phrases first appear
+        };
+        void add(const Phrase& p);
+        const std::vector<Slot>& slots() const { return slots_; }
+        std::size_t size() const { return used_; }
+
+    private:
+        static std::size_t hash(const Phrase& p);
+        std::vector<Slot> slots_ = std::vector<Slot>(1024);
+        std::size_t used_ = 0;
     };
 
     struct StringHash {
@@ -72,14 +86,13 @@ private:
 
     void fold(std::string_view word, std::string& out) const;
     std::uint32_t word_number(std::string_view word);
-    void count_phrase(const Phrase& p);
     std::string phrase_text(const Phrase& p) const;
 
     const Lexicon& lexicon_;
     std::unordered_set<std::string, StringHash, std::equal_to<>> stop_words_;
     std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> numbers_;
     std::vector<Word> words_;
-    std::unordered_map<Phrase, Tally, PhraseHash> phrases_;
+    PhraseTable phrases_;
     std::string key_;  // scratch
 };
 
