@@ -101,10 +101,8 @@ PageAudit Auditor::audit(std::string source, const std::vector<std::string>& key
     out.cleaned = clean(std::move(source));
     // Variants are folded before anything is segmented or counted, so that
     // words are split and compared, and keywords found, in the folded forms.
-    // (The raw texts are folded a block at a time below: folding may change
-    // their lengths in bytes, which the blocks are measured in.)
-    fold_in_place(page.body.squeezed, variants);
-    fold_in_place(page.other.squeezed, variants);
+    // The page's texts are folded a block at a time below, as folding may
+    // change their lengths in bytes, which the blocks are measured in.
     std::string folded_cleaned;
     if (variants.any()) folded_cleaned = variants.apply(out.cleaned);
     const std::string& cleaned = variants.any() ? folded_cleaned : out.cleaned;
@@ -129,14 +127,14 @@ PageAudit Auditor::audit(std::string source, const std::vector<std::string>& key
         return std::string_view(scratch);
     };
     for (const Span& b : page.other_blocks) {
-        const std::string_view block = block_of(page.other.raw, b.begin, b.end);
+        const std::string_view block = block_of(page.other.text, b.begin, b.end);
         terms.add(block, segmenter.segment(block));
     }
     std::vector<bool> boundary(page.body.units + 1, false);
     std::size_t node_begin = 0;
     std::uint64_t unit = 0;
     for (const std::size_t node_end : page.body_nodes) {
-        const std::string_view block = block_of(page.body.raw, node_begin, node_end);
+        const std::string_view block = block_of(page.body.text, node_begin, node_end);
         const std::vector<Token>& tokens = segmenter.segment(block);
         terms.add(block, tokens);
         boundary[unit] = true;
@@ -151,6 +149,10 @@ PageAudit Auditor::audit(std::string source, const std::vector<std::string>& key
     }
     out.top_terms = terms.top_terms(options.top, out.characters);
     out.top_phrases = terms.top_phrases(options.top, out.characters);
+    for (Text* t : {&page.body, &page.other}) {
+        squeeze(t->text);
+        fold_in_place(t->text, variants);
+    }
 
     for (const std::string& given : keywords) {
         KeywordAudit k;
@@ -172,10 +174,10 @@ PageAudit Auditor::audit(std::string source, const std::vector<std::string>& key
                 ++k.spread[at * kSlices / out.characters];
             });
             const std::uint64_t length = k.outcome.keyword_length;
-            count_in_parts(page.body.squeezed, keyword, length, page, true, k, [&](std::uint64_t at) {
+            count_in_parts(page.body.text, keyword, length, page, true, k, [&](std::uint64_t at) {
                 if (boundary[at] && boundary[at + length]) ++k.whole_words;
             });
-            count_in_parts(page.other.squeezed, keyword, length, page, false, k, [](std::uint64_t) {});
+            count_in_parts(page.other.text, keyword, length, page, false, k, [](std::uint64_t) {});
         }
         out.keywords.push_back(std::move(k));
     }

@@ -79,21 +79,31 @@ void for_each_kept(std::string_view raw, Keep keep) {
     }
 }
 
-// Appends parsed text (valid UTF-8) to a Text, raw and squeezed.
-void append(Text& t, std::string_view s) {
-    t.raw.append(s);
-    for_each_kept(s, [&t](std::string_view c, unsigned units) {
-        t.squeezed.append(c);
-        t.units += units;
-    });
-}
-
 }  // namespace
 
 std::uint64_t squeezed_units(std::string_view raw) {
     std::uint64_t units = 0;
     for_each_kept(raw, [&units](std::string_view, unsigned u) { units += u; });
     return units;
+}
+
+namespace {
+
+// Appends parsed text (valid UTF-8) to a Text.
+void append(Text& t, std::string_view s) {
+    t.text.append(s);
+    t.units += squeezed_units(s);
+}
+
+}  // namespace
+
+void squeeze(std::string& text) {
+    std::size_t to = 0;
+    for_each_kept(text, [&text, &to](std::string_view c, unsigned) {
+        // Never ahead of what is read: the kept characters move back.
+        for (const char b : c) text[to++] = b;
+    });
+    text.resize(to);
 }
 
 namespace {
@@ -139,7 +149,7 @@ public:
     void text(const char* s, std::size_t n) {
         if (hidden_ > 0) return;
         if (title_ > 0) {
-            if (!in_title_node_) title_node_begin_ = page.other.raw.size();
+            if (!in_title_node_) title_node_begin_ = page.other.text.size();
             in_title_node_ = true;
             append(page.other, std::string_view(s, n));
         } else if (body_ > 0) {
@@ -149,10 +159,10 @@ public:
 
     // Anything other than text ends the text node being read.
     void end_text_node() {
-        const std::size_t end = page.body.raw.size();
+        const std::size_t end = page.body.text.size();
         if (end > (page.body_nodes.empty() ? 0 : page.body_nodes.back())) page.body_nodes.push_back(end);
         if (in_title_node_) {
-            page.other_blocks.push_back({title_node_begin_, page.other.raw.size()});
+            page.other_blocks.push_back({title_node_begin_, page.other.text.size()});
             in_title_node_ = false;
         }
     }
@@ -197,10 +207,10 @@ private:
     void add_attribute(Region r, const char* value, bool words) {
         Text& t = page.other;
         const std::uint64_t begin = t.units;
-        const std::size_t raw_begin = t.raw.size();
+        const std::size_t raw_begin = t.text.size();
         append(t, value);
         page.parts[static_cast<std::size_t>(r)].push_back({begin, t.units});
-        if (words) page.other_blocks.push_back({raw_begin, t.raw.size()});
+        if (words) page.other_blocks.push_back({raw_begin, t.text.size()});
     }
 
     int body_ = 0;

@@ -29,15 +29,18 @@ struct Span {
     std::uint64_t end = 0;
 };
 
-// Text gathered from a page.
+// Text gathered from a page: as the parser gave it, entities decoded, one
+// text node after the other, until squeeze() takes out the characters
+// squeezed_out() to leave what is counted. It is held once, not twice: words
+// are taken from it first, then it is squeezed where it lies.
 struct Text {
-    // As the parser gave it, entities decoded, one text node after the other.
-    std::string raw;
-    // The same without the characters squeezed_out(): what is counted.
-    std::string squeezed;
-    // Length of `squeezed` in UTF-16 units.
+    std::string text;
+    // Length in UTF-16 units of the text once squeezed.
     std::uint64_t units = 0;
 };
+
+// Takes the characters squeezed_out() from valid UTF-8 text where it lies.
+void squeeze(std::string& text);
 
 struct PageText {
     // The text a reader sees in the body: no script, style or template
@@ -47,14 +50,15 @@ struct PageText {
     // alternative texts.
     Text other;
     // Each region's parts, as spans of the squeezed text it lies in (see
-    // in_body): each outermost element of the region's kind, or the
+    // in_body), in UTF-16 units: each outermost element of the region's kind, or the
     // attribute's value; the body is one part, the whole of it.
     std::array<std::vector<Span>, kRegionCount> parts;
-    // Where each text node of the body ends in body.raw (bytes); the next
-    // one starts there.
+    // Where each text node of the body ends in body.text before it is
+    // squeezed (bytes); the next one starts there.
     std::vector<std::size_t> body_nodes;
     // The title's text nodes and the meta contents, as byte spans of
-    // other.raw: the rest of the text that words are taken from.
+    // other.text before it is squeezed: the rest of the text that words are
+    // taken from.
     std::vector<Span> other_blocks;
 };
 

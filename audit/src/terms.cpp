@@ -100,7 +100,7 @@ std::size_t TermCounter::PhraseTable::hash(const Phrase& p) {
 }
 
 void TermCounter::PhraseTable::add(const Phrase& p) {
-    if (2 * (used_ + 1) > slots_.size()) {
+    if (4 * (used_ + 1) > 3 * slots_.size()) {
         std::vector<Slot> old(2 * slots_.size());
         old.swap(slots_);
         for (const Slot& s : old) {
@@ -115,7 +115,7 @@ void TermCounter::PhraseTable::add(const Phrase& p) {
     Slot& s = slots_[i];
     if (s.count++ == 0) {
         s.phrase = p;
-        s.first = used_++;
+        s.first = static_cast<std::uint32_t>(used_++);
     }
 }
 
@@ -151,10 +151,10 @@ void TermCounter::add(std::string_view block, const std::vector<Token>& tokens) 
         }
         ++word.count;
         if (last[1] != kNone) {
-            const unsigned char gap = space ? 1 : 0;
+            const std::uint32_t gap = space ? 1 : 0;
             phrases_.add({{last[1], w, kNone}, gap});
             if (last[0] != kNone) {
-                phrases_.add({{last[0], last[1], w}, static_cast<unsigned char>((spaced_before[1] ? 1 : 0) | gap << 1)});
+                phrases_.add({{last[0], last[1], w}, (spaced_before[1] ? 1u : 0u) | gap << 1});
             }
         }
         last[0] = last[1];

@@ -54,20 +54,22 @@ private:
     // with a bit for each gap that was white space.
     struct Phrase {
         std::array<std::uint32_t, 3> words;
-        unsigned char spaced;
+        std::uint32_t spaced;
         bool operator==(const Phrase&) const = default;
     };
 
     // Phrase counts in one open-addressed table, linear probing, at most
-    // half full. A page has a great many distinct phrases: counting one
-    // costs a probe into one flat array, where a node-based map costs a
-    // bucket and a node, each likely a cache miss.
+    // three quarters full. A page has a great many distinct phrases:
+    // counting one costs a probe into one flat array of small slots, where a
+    // node-based map costs a bucket and a node, each likely a cache miss,
+    // and several times the memory. (32 bits hold any count: a page would
+    // need billions of words to pass them.)
     class PhraseTable {
     public:
         struct Slot {
             Phrase phrase{};
-            std::uint64_t count = 0;  // 0: an empty slot
-            std::uint64_t first = 0;  // in the order phrases first appear
+            std::uint32_t count = 0;  // 0: an empty slot
+            std::uint32_t first = 0;  // in the order phrases first appear
         };
         void add(const Phrase& p);
         const std::vector<Slot>& slots() const { return slots_; }
