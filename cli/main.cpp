@@ -153,11 +153,12 @@ int main(int argc, char** argv) {
     if (opt.files.empty()) opt.files.emplace_back("-");
     if (opt.keywords.empty()) opt.keywords.emplace_back();
 
-    // The audit's lexicons and tables are loaded once, before any page.
-    const quorvel::audit::Auditor auditor;
+    // The audit, and the lexicons and tables it reads, only when asked for;
+    // they are loaded once, before any page.
+    std::optional<quorvel::audit::Auditor> auditor;
     if (opt.report || opt.folding()) {
         try {
-            auditor.prepare(opt.audit, opt.report);
+            auditor.emplace().prepare(opt.audit, opt.report);
         } catch (const quorvel::audit::LoadError& e) {
             std::cerr << "quorvel-density: " << e.what() << '\n';
             return kTrouble;
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
         if (opt.report) {
             quorvel::audit::PageAudit audit;
             try {
-                audit = auditor.audit(std::move(page.text), opt.keywords, opt.audit);
+                audit = auditor->audit(std::move(page.text), opt.keywords, opt.audit);
             } catch (const std::exception& e) {
                 std::cout.flush();
                 std::cerr << "quorvel-density: " << file << ": " << e.what() << '\n';
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
         const std::string text = quorvel::clean(std::move(page.text));
         for (const std::string& keyword : opt.keywords) {
             const quorvel::Outcome outcome =
-                opt.folding() ? auditor.measure(text, keyword, opt.audit) : quorvel::measure(text, keyword);
+                opt.folding() ? auditor->measure(text, keyword, opt.audit) : quorvel::measure(text, keyword);
             write({file, keyword, text, outcome});
         }
     }
