@@ -70,6 +70,74 @@ void count_in_parts(const std::string& text, std::string_view keyword, std::uint
     });
 }
 
+// Takes the words of the title, the meta contents and the body (their texts
+// not yet squeezed) into `terms`, and gives where the body's words start and
+// end: for each UTF-16 offset of the squeezed body, whether a word starts or
+// ends there.
+std::vector<bool> take_words(const PageText& page, const VariantFold& variants, Segmenter& segmenter,
+                             TermCounter& terms) {
+    std::string scratch;
+    const auto block_of = [&variants, &scratch](const std::string& text, std::size_t begin, std::size_t end) {
+        const std::string_view block = std::string_view(text).substr(begin, end - begin);
+        if (!variants.any()) return block;
+        scratch.clear();
+        variants.append(block, scratch);
+        return std::string_view(scratch);
+    };
+    for (const Span& b : page.other_blocks) {
+        const std::string_view block = block_of(page.other.text, b.begin, b.end);
+        terms.add(block, segmenter.segment(block));
+    }
+    std::vector<bool> boundary(page.body.units + 1, false);
+    std::size_t node_begin = 0;
+    std::uint64_t unit = 0;
+    for (const std::size_t node_end : page.body_nodes) {
+        const std::string_view block = block_of(page.body.text, node_begin, node_end);
+        const std::vector<Token>& tokens = segmenter.segment(block);
+        terms.add(block, tokens);
+        boundary[unit] = true;
+        std::size_t at = 0;
+        for (const Token& t : tokens) {
+            unit += squeezed_units(block.substr(at, t.end - at));
+            at = t.end;
+            boundary[unit] = true;
+        }
+        unit += squeezed_units(block.substr(at));
+        node_begin = node_end;
+    }
+    return boundary;
+}
+
+// One keyword in a page whose texts are squeezed and folded as `cleaned` is.
+KeywordAudit audit_keyword(const std::string& given, const std::string& cleaned, std::uint64_t characters,
+                           const PageText& page, const std::vector<bool>& boundary, const VariantFold& variants,
+                           const Band& band) {
+    KeywordAudit k;
+    k.keyword = given;
+    const std::string keyword = variants.apply(to_valid_utf8(given));
+    k.outcome = quorvel::measure(cleaned, keyword);
+    const bool empty = k.outcome.keyword_length == 0;
+    if (k.outcome.counted()) k.verdict = verdict_for(k.outcome.density_tenths, band);
+    for (std::size_t r = 0; r < kRegionCount; ++r) {
+        for (const Span& p : page.parts[r]) k.regions[r].characters += p.end - p.begin;
+        if (!empty) k.regions[r].occurrences = 0;
+    }
+    if (empty) return k;
+
+    // A keyword too long for the cleaned text is found nowhere in it, but
+    // may still be in a region.
+    find_occurrences(cleaned, keyword, [&k, characters](std::uint64_t at) {
+        if (k.positions.size() < kMaxPositions) k.positions.push_back(at);
+        ++k.spread[at * kSlices / characters];
+    });
+    const std::uint64_t length = k.outcome.keyword_length;
+    count_in_parts(page.body.text, keyword, length, page, true, k, [&](std::uint64_t at) {
+        if (boundary[at] && boundary[at + length]) ++k.whole_words;
+    });
+    count_in_parts(page.other.text, keyword, length, page, false, k, [](std::uint64_t) {});
+    return k;
+}
+
 }  // namespace
 
 Auditor::Auditor(DataFiles files) : data_(std::make_unique<Data>()) {
@@ -101,8 +169,9 @@ PageAudit Auditor::audit(std::string source, const std::vector<std::string>& key
     out.cleaned = clean(std::move(source));
     // Variants are folded before anything is segmented or counted, so that
     // words are split and compared, and keywords found, in the folded forms.
-    // The page's texts are folded a block at a time below, as folding may
-    // change their lengths in bytes, which the blocks are measured in.
+    // The page's texts are folded a block at a time as their words are
+    // taken (folding may change their lengths in bytes, which the blocks
+    // are measured in), then whole once they are squeezed.
     std::string folded_cleaned;
     if (variants.any()) folded_cleaned = variants.apply(out.cleaned);
     const std::string& cleaned = variants.any() ? folded_cleaned : out.cleaned;
@@ -111,42 +180,11 @@ PageAudit Auditor::audit(std::string source, const std::vector<std::string>& key
     out.fold_chinese = options.fold_chinese;
     out.band = options.band;
 
-    // Words: the title's, the meta contents' and the body's. Where the body's
-    // words start and end, in its squeezed text, is kept to tell whole
-    // words.
     Segmenter segmenter(lexicon);
     std::vector<std::string> stop_words;
     for (const std::string& w : options.stop_words) stop_words.push_back(variants.apply(to_valid_utf8(w)));
     TermCounter terms(lexicon, stop_words);
-    std::string scratch;
-    const auto block_of = [&variants, &scratch](const std::string& raw, std::size_t begin, std::size_t end) {
-        const std::string_view block = std::string_view(raw).substr(begin, end - begin);
-        if (!variants.any()) return block;
-        scratch.clear();
-        variants.append(block, scratch);
-        return std::string_view(scratch);
-    };
-    for (const Span& b : page.other_blocks) {
-        const std::string_view block = block_of(page.other.text, b.begin, b.end);
-        terms.add(block, segmenter.segment(block));
-    }
-    std::vector<bool> boundary(page.body.units + 1, false);
-    std::size_t node_begin = 0;
-    std::uint64_t unit = 0;
-    for (const std::size_t node_end : page.body_nodes) {
-        const std::string_view block = block_of(page.body.text, node_begin, node_end);
-        const std::vector<Token>& tokens = segmenter.segment(block);
-        terms.add(block, tokens);
-        boundary[unit] = true;
-        std::size_t at = 0;
-        for (const Token& t : tokens) {
-            unit += squeezed_units(block.substr(at, t.end - at));
-            at = t.end;
-            boundary[unit] = true;
-        }
-        unit += squeezed_units(block.substr(at));
-        node_begin = node_end;
-    }
+    const std::vector<bool> boundary = take_words(page, variants, segmenter, terms);
     out.top_terms = terms.top_terms(options.top, out.characters);
     out.top_phrases = terms.top_phrases(options.top, out.characters);
     for (Text* t : {&page.body, &page.other}) {
@@ -155,31 +193,7 @@ PageAudit Auditor::audit(std::string source, const std::vector<std::string>& key
     }
 
     for (const std::string& given : keywords) {
-        KeywordAudit k;
-        k.keyword = given;
-        const std::string keyword = variants.apply(to_valid_utf8(given));
-        k.outcome = quorvel::measure(cleaned, keyword);
-        const bool empty = k.outcome.keyword_length == 0;
-        if (k.outcome.counted()) k.verdict = verdict_for(k.outcome.density_tenths, options.band);
-
-        for (std::size_t r = 0; r < kRegionCount; ++r) {
-            for (const Span& p : page.parts[r]) k.regions[r].characters += p.end - p.begin;
-            if (!empty) k.regions[r].occurrences = 0;
-        }
-        if (!empty) {
-            // A keyword too long for the cleaned text is found nowhere in it,
-            // but may still be in a region.
-            find_occurrences(cleaned, keyword, [&k, &out](std::uint64_t at) {
-                if (k.positions.size() < kMaxPositions) k.positions.push_back(at);
-                ++k.spread[at * kSlices / out.characters];
-            });
-            const std::uint64_t length = k.outcome.keyword_length;
-            count_in_parts(page.body.text, keyword, length, page, true, k, [&](std::uint64_t at) {
-                if (boundary[at] && boundary[at + length]) ++k.whole_words;
-            });
-            count_in_parts(page.other.text, keyword, length, page, false, k, [](std::uint64_t) {});
-        }
-        out.keywords.push_back(std::move(k));
+        out.keywords.push_back(audit_keyword(given, cleaned, out.characters, page, boundary, variants, options.band));
     }
     return out;
 }
