@@ -39,6 +39,7 @@ build-fuzz/fuzz/audit_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -timeou
 
 step "Benchmarks (a short run; see README for the full one)"
 build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05
+build/bench/audit_bench --benchmark_min_time=0.05
 
 step "Install and package"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" scripts/install-check.sh
