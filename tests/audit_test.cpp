@@ -89,6 +89,10 @@ TEST(AuditRegions, CountedInEachPartOfThePage) {
          "<h1>se</h1><h1>o</h1>", "seo", "h1 3/0 body 3/1", 1},
         {"a link inside a heading counts in both", "<h1>about <a href=/>seo</a></h1>", "seo",
          "h1 8/1 links 3/1 body 8/1", 1},
+        {"the source is read as the UTF-8 it is, whatever it declares",
+         "<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\"><meta charset=big5>"
+         "<title>关键字</title>关键字",
+         "关键字", "title 3/1 body 3/1", 1},
         {"an empty keyword counts only characters", "<title>ab</title><p>c d</p>", "", "title 2/- body 2/-", 0},
         {"a keyword longer than the cleaned text is still found in a region", "<p>&copy;seo</p>", "&copy;seo",
          "body 4/0", 0},
