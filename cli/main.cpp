@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "audit_options.h"
 #include "decode.h"
 #include "encoding.h"
 #include "input.h"
+#include "quorvel/auditor.h"
 #include "quorvel/density.h"
 #include "report.h"
 
@@ -29,7 +31,9 @@ constexpr int kRefused = 1;
 constexpr int kTrouble = 2;
 
 constexpr const char* kUsage =
-    "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [--max-size MB] [FILE...]\n"
+    "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [--max-size MB]\n"
+    "                       [--report] [--range LOW:HIGH] [--top N] [--stop-words FILE]...\n"
+    "                       [--fold-width] [--fold-chinese] [FILE...]\n"
     "Measures how dense each KEYWORD is in the visible text of each page FILE\n"
     "(standard input when no FILE is given, or for \"-\").\n"
     "\n"
@@ -42,6 +46,16 @@ constexpr const char* kUsage =
     "                         still wins)\n"
     "      --max-size MB      skip, as an error, any FILE larger than MB megabytes\n"
     "                         (of 1,000,000 bytes; no limit by default)\n"
+    "      --report           add the page audit to each result: the density\n"
+    "                         band, the keyword in each region of the page,\n"
+    "                         whole words, spread, leading terms and phrases\n"
+    "      --range LOW:HIGH   the density band in percent (default 2:8)\n"
+    "      --top N            how many leading terms and phrases (default 10)\n"
+    "      --stop-words FILE  words to leave out of the leading terms, one a\n"
+    "                         line, beside the built-in lists; may be repeated\n"
+    "      --fold-width       full-width and half-width forms match (ＳＥＯ, SEO)\n"
+    "      --fold-chinese     Traditional and Simplified Chinese match\n"
+    "                         (關鍵字, 关键字)\n"
     "      --help             print this help and exit\n"
     "      --version          print the version and exit\n"
     "\n"
@@ -55,6 +69,10 @@ struct Options {
     bool text = false;
     quorvel::input::PageOptions page;
     std::vector<std::string> files;
+    bool report = false;
+    quorvel::audit::Options audit;
+
+    bool folding() const { return audit.fold_width || audit.fold_chinese; }
 };
 
 // The option getopt_long just stopped at: a short one by its letter, a long
@@ -109,25 +127,43 @@ void report(const std::string& why) {
     std::cerr << "quorvel-density: " << why << '\n';
 }
 
+// Writes one result, as JSON or as plain text; returns the exit status it
+// calls for.
+int write_result(const Options& opt, quorvel::cli::Result r, bool prefix) {
+    r.fold_width = opt.audit.fold_width;
+    r.fold_chinese = opt.audit.fold_chinese;
+    if (opt.json) {
+        quorvel::cli::write_json(std::cout, r);
+    } else {
+        quorvel::cli::write_plain(std::cout, r, prefix, opt.text);
+    }
+    return r.outcome.refused ? kRefused : kComputed;
+}
+
 // Checks one page against every keyword and writes the results; returns the
-// exit status it calls for.
-int check_page(const Options& opt, const std::string& file, bool prefix) {
+// exit status it calls for. `auditor` is there when the options ask for the
+// audit or for variant folding.
+int check_page(const Options& opt, const quorvel::audit::Auditor* auditor, const std::string& file, bool prefix) {
     quorvel::input::Page page = quorvel::input::load_page(file, opt.page);
     if (!page.ok) {
         report(page.error);
         return kTrouble;
     }
     int status = kComputed;
+    if (opt.report) {
+        const quorvel::audit::PageAudit audit = auditor->audit(std::move(page.text), opt.keywords, opt.audit);
+        for (const quorvel::audit::KeywordAudit& k : audit.keywords) {
+            status = std::max(status, write_result(opt, {file, k.keyword, audit.cleaned, k.outcome, false, false,
+                                                          &audit, &k},
+                                                   prefix));
+        }
+        return status;
+    }
     const std::string text = quorvel::clean(std::move(page.text));
     for (const std::string& keyword : opt.keywords) {
-        const quorvel::Outcome outcome = quorvel::measure(text, keyword);
-        const quorvel::cli::Result r{file, keyword, text, outcome};
-        if (opt.json) {
-            quorvel::cli::write_json(std::cout, r);
-        } else {
-            quorvel::cli::write_plain(std::cout, r, prefix, opt.text);
-        }
-        if (outcome.refused) status = kRefused;
+        const quorvel::Outcome outcome =
+            opt.folding() ? auditor->measure(text, keyword, opt.audit) : quorvel::measure(text, keyword);
+        status = std::max(status, write_result(opt, {file, keyword, text, outcome}, prefix));
     }
     return status;
 }
@@ -139,12 +175,24 @@ int main(int argc, char** argv) {
     // Only the character set: messages and numbers stay as they are.
     std::setlocale(LC_CTYPE, "");
     std::ios::sync_with_stdio(false);
-    enum { kJson = 256, kText, kEncoding, kMaxSize, kHelp, kVersion };
+    enum {
+        kJson = 256, kText, kEncoding, kMaxSize, kHelp, kVersion,
+        kReport, kRange, kTop, kStopWords, kFoldWidth, kFoldChinese
+    };
     static const option kLong[] = {
-        {"keyword", required_argument, nullptr, 'k'}, {"json", no_argument, nullptr, kJson},
-        {"text", no_argument, nullptr, kText},        {"encoding", required_argument, nullptr, kEncoding},
+        {"keyword", required_argument, nullptr, 'k'},
+        {"json", no_argument, nullptr, kJson},
+        {"text", no_argument, nullptr, kText},
+        {"encoding", required_argument, nullptr, kEncoding},
         {"max-size", required_argument, nullptr, kMaxSize},
-        {"help", no_argument, nullptr, kHelp},        {"version", no_argument, nullptr, kVersion},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {"report", no_argument, nullptr, kReport},
+        {"range", required_argument, nullptr, kRange},
+        {"top", required_argument, nullptr, kTop},
+        {"stop-words", required_argument, nullptr, kStopWords},
+        {"fold-width", no_argument, nullptr, kFoldWidth},
+        {"fold-chinese", no_argument, nullptr, kFoldChinese},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
@@ -174,6 +222,30 @@ int main(int argc, char** argv) {
                 opt.page.max_size_mb = *mb;
                 break;
             }
+            case kReport: opt.report = true; break;
+            case kRange: {
+                std::string why;
+                const auto band = quorvel::cli::parse_band(optarg, why);
+                if (!band) return usage_error("invalid --range '" + std::string(optarg) + "': " + why);
+                opt.audit.band = *band;
+                break;
+            }
+            case kTop: {
+                const auto top = quorvel::cli::parse_count(optarg);
+                if (!top) {
+                    return usage_error("invalid --top '" + std::string(optarg) +
+                                       "': expected a whole number of 0 or more");
+                }
+                opt.audit.top = *top;
+                break;
+            }
+            case kStopWords: {
+                std::string error;
+                if (!quorvel::cli::read_stop_words(optarg, opt.audit.stop_words, error)) return usage_error(error);
+                break;
+            }
+            case kFoldWidth: opt.audit.fold_width = true; break;
+            case kFoldChinese: opt.audit.fold_chinese = true; break;
             case kHelp: std::cout << kUsage; return kComputed;
             case kVersion: std::cout << "quorvel-density " << QUORVEL_VERSION << '\n'; return kComputed;
             case ':': return usage_error("option '" + option_name(argv, optopt) + "' needs an argument");
@@ -198,6 +270,18 @@ int main(int argc, char** argv) {
     if (opt.files.empty()) opt.files.emplace_back("-");
     if (opt.keywords.empty()) opt.keywords.emplace_back();
 
+    // The audit, and the lexicons and tables it reads, only when asked for;
+    // they are loaded once, before any page.
+    std::optional<quorvel::audit::Auditor> auditor;
+    if (opt.report || opt.folding()) {
+        try {
+            auditor.emplace().prepare(opt.audit, opt.report);
+        } catch (const quorvel::audit::LoadError& e) {
+            std::cerr << "quorvel-density: " << e.what() << '\n';
+            return kTrouble;
+        }
+    }
+
     int status = kComputed;
     const bool prefix = opt.files.size() > 1;
     for (const std::string& file : opt.files) {
@@ -205,11 +289,13 @@ int main(int argc, char** argv) {
         // Running out of memory on one input, an endless one say, costs only
         // that input's result.
         try {
-            checked = check_page(opt, file, prefix);
+            checked = check_page(opt, auditor ? &*auditor : nullptr, file, prefix);
         } catch (const std::bad_alloc&) {
             report("cannot check " + file + ": out of memory");
         } catch (const std::length_error&) {
             report("cannot check " + file + ": too large");
+        } catch (const std::exception& e) {
+            report("cannot check " + file + ": " + e.what());
         }
         status = std::max(status, checked);
     }

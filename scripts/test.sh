@@ -2,8 +2,8 @@
 # Sets Quorvel up (see setup.sh) and runs every test: the unit and command
 # tests, the desktop program's tests in a virtual X display, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, bounded fuzzing runs
-# of the engine, of page reading and of the HTML report, a short run of the
-# benchmarks, and the install and package checks.
+# of the engine, the page audit, page reading and the HTML report, a short run
+# of the benchmarks, and the install and package checks.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -28,13 +28,15 @@ build-portable/tests/engine_test --gtest_brief=1
 build-portable/tests/input_test --gtest_brief=1
 build-portable/tests/cli_test --gtest_brief=1
 
-step "Fuzzing the engine for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
+step "Fuzzing the engine and the page audit for ${QUORVEL_FUZZ_SECONDS:-60} seconds each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
     -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
-cmake --build build-fuzz --target density_fuzz input_fuzz report_fuzz -j"$jobs"
-mkdir -p fuzz-corpus fuzz-corpus-input fuzz-corpus-report
+cmake --build build-fuzz --target density_fuzz audit_fuzz input_fuzz report_fuzz -j"$jobs"
+mkdir -p fuzz-corpus fuzz-corpus-audit fuzz-corpus-input fuzz-corpus-report
 build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict=fuzz/density.dict \
     -print_final_stats=1 fuzz-corpus fuzz/corpus
+build-fuzz/fuzz/audit_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -timeout=10 -dict=fuzz/audit.dict \
+    -print_final_stats=1 fuzz-corpus-audit fuzz/audit_corpus
 
 step "Fuzzing page reading (sniffing and decoding) for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
 build-fuzz/fuzz/input_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -print_final_stats=1 \
@@ -50,6 +52,7 @@ step "Benchmarks (a short run; see README for the full one)"
 build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05
 build/bench/decode_bench --benchmark_min_time=0.05
 build/bench/report_bench --benchmark_filter='render/page/8' --benchmark_min_time=0.05
+build/bench/audit_bench --benchmark_min_time=0.05
 
 step "Install and package"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" scripts/install-check.sh
