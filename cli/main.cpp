@@ -4,11 +4,13 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "input.h"
 #include "quorvel/auditor.h"
 #include "quorvel/density.h"
+#include "quorvel/report.h"
 #include "report.h"
 
 namespace {
@@ -33,7 +36,7 @@ constexpr int kTrouble = 2;
 constexpr const char* kUsage =
     "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [--max-size MB]\n"
     "                       [--report] [--range LOW:HIGH] [--top N] [--stop-words FILE]...\n"
-    "                       [--fold-width] [--fold-chinese] [FILE...]\n"
+    "                       [--fold-width] [--fold-chinese] [--html FILE] [FILE...]\n"
     "Measures how dense each KEYWORD is in the visible text of each page FILE\n"
     "(standard input when no FILE is given, or for \"-\").\n"
     "\n"
@@ -56,6 +59,8 @@ constexpr const char* kUsage =
     "      --fold-width       full-width and half-width forms match (ＳＥＯ, SEO)\n"
     "      --fold-chinese     Traditional and Simplified Chinese match\n"
     "                         (關鍵字, 关键字)\n"
+    "      --html FILE        also write the audit of every page as one HTML\n"
+    "                         report to FILE\n"
     "      --help             print this help and exit\n"
     "      --version          print the version and exit\n"
     "\n"
@@ -71,8 +76,11 @@ struct Options {
     std::vector<std::string> files;
     bool report = false;
     quorvel::audit::Options audit;
+    std::optional<std::string> html;  // where the HTML report goes
 
     bool folding() const { return audit.fold_width || audit.fold_chinese; }
+    // Whether pages are audited: for the results or for the HTML report.
+    bool audited() const { return report || html; }
 };
 
 // The option getopt_long just stopped at: a short one by its letter, a long
@@ -122,6 +130,18 @@ std::optional<std::string> keyword_text(const std::string& given, std::string& e
     return std::nullopt;
 }
 
+// Writes `bytes` to the file at `path`, replacing what is there; false with
+// the system's reason when it cannot.
+bool write_file(const std::string& path, std::string_view bytes, std::string& why) {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    if (out) return true;
+    why = errno != 0 ? std::strerror(errno) : "write error";
+    return false;
+}
+
 void report(const std::string& why) {
     std::cout.flush();
     std::cerr << "quorvel-density: " << why << '\n';
@@ -142,21 +162,27 @@ int write_result(const Options& opt, quorvel::cli::Result r, bool prefix) {
 
 // Checks one page against every keyword and writes the results; returns the
 // exit status it calls for. `auditor` is there when the options ask for the
-// audit or for variant folding.
-int check_page(const Options& opt, const quorvel::audit::Auditor* auditor, const std::string& file, bool prefix) {
+// audit or for variant folding; `html` when they ask for the HTML report,
+// which gets the page's audit.
+int check_page(const Options& opt, const quorvel::audit::Auditor* auditor, quorvel::report::PageList* html,
+               const std::string& file, bool prefix) {
     quorvel::input::Page page = quorvel::input::load_page(file, opt.page);
     if (!page.ok) {
         report(page.error);
         return kTrouble;
     }
     int status = kComputed;
-    if (opt.report) {
-        const quorvel::audit::PageAudit audit = auditor->audit(std::move(page.text), opt.keywords, opt.audit);
+    if (opt.audited()) {
+        quorvel::audit::PageAudit audit = auditor->audit(std::move(page.text), opt.keywords, opt.audit);
         for (const quorvel::audit::KeywordAudit& k : audit.keywords) {
-            status = std::max(status, write_result(opt, {file, k.keyword, audit.cleaned, k.outcome, false, false,
-                                                          &audit, &k},
-                                                   prefix));
+            quorvel::cli::Result r{file, k.keyword, audit.cleaned, k.outcome};
+            if (opt.report) {
+                r.page = &audit;
+                r.audit = &k;
+            }
+            status = std::max(status, write_result(opt, r, prefix));
         }
+        if (html) html->add(file, std::string(page.encoding->name), std::move(audit));
         return status;
     }
     const std::string text = quorvel::clean(std::move(page.text));
@@ -177,7 +203,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     enum {
         kJson = 256, kText, kEncoding, kMaxSize, kHelp, kVersion,
-        kReport, kRange, kTop, kStopWords, kFoldWidth, kFoldChinese
+        kReport, kRange, kTop, kStopWords, kFoldWidth, kFoldChinese, kHtml
     };
     static const option kLong[] = {
         {"keyword", required_argument, nullptr, 'k'},
@@ -193,6 +219,7 @@ int main(int argc, char** argv) {
         {"stop-words", required_argument, nullptr, kStopWords},
         {"fold-width", no_argument, nullptr, kFoldWidth},
         {"fold-chinese", no_argument, nullptr, kFoldChinese},
+        {"html", required_argument, nullptr, kHtml},
         {nullptr, 0, nullptr, 0},
     };
     Options opt;
@@ -246,6 +273,7 @@ int main(int argc, char** argv) {
             }
             case kFoldWidth: opt.audit.fold_width = true; break;
             case kFoldChinese: opt.audit.fold_chinese = true; break;
+            case kHtml: opt.html = optarg; break;
             case kHelp: std::cout << kUsage; return kComputed;
             case kVersion: std::cout << "quorvel-density " << QUORVEL_VERSION << '\n'; return kComputed;
             case ':': return usage_error("option '" + option_name(argv, optopt) + "' needs an argument");
@@ -273,9 +301,9 @@ int main(int argc, char** argv) {
     // The audit, and the lexicons and tables it reads, only when asked for;
     // they are loaded once, before any page.
     std::optional<quorvel::audit::Auditor> auditor;
-    if (opt.report || opt.folding()) {
+    if (opt.audited() || opt.folding()) {
         try {
-            auditor.emplace().prepare(opt.audit, opt.report);
+            auditor.emplace().prepare(opt.audit, opt.audited());
         } catch (const quorvel::audit::LoadError& e) {
             std::cerr << "quorvel-density: " << e.what() << '\n';
             return kTrouble;
@@ -284,12 +312,13 @@ int main(int argc, char** argv) {
 
     int status = kComputed;
     const bool prefix = opt.files.size() > 1;
+    quorvel::report::PageList html;
     for (const std::string& file : opt.files) {
         int checked = kTrouble;
         // Running out of memory on one input, an endless one say, costs only
         // that input's result.
         try {
-            checked = check_page(opt, auditor ? &*auditor : nullptr, file, prefix);
+            checked = check_page(opt, auditor ? &*auditor : nullptr, opt.html ? &html : nullptr, file, prefix);
         } catch (const std::bad_alloc&) {
             report("cannot check " + file + ": out of memory");
         } catch (const std::length_error&) {
@@ -303,6 +332,13 @@ int main(int argc, char** argv) {
     if (!std::cout) {
         std::perror("quorvel-density: cannot write the results");
         return kTrouble;
+    }
+    if (opt.html) {
+        std::string why;
+        if (!write_file(*opt.html, html.render(opt.audit), why)) {
+            report("cannot write " + *opt.html + ": " + why);
+            return kTrouble;
+        }
     }
     return status;
 }

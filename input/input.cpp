@@ -124,6 +124,7 @@ Page load_page(const std::string& path, const PageOptions& options) {
     }
     page.ok = true;
     page.text = std::move(decoded.text);
+    page.encoding = sniffed.encoding;
     return page;
 }
 
