@@ -9,9 +9,15 @@
 
 int main(int, char**) {
     // The program takes no arguments; whatever it is given is ignored.
-    // A copy that finds another one running, or cannot tell, ends at once
-    // without a word.
-    if (!quorvel::platform::acquire_instance_lock("title")) return 0;
+    // A copy that finds another one running ends at once without a word. One
+    // that cannot make the lock at all says why, and runs.
+    const auto lock = quorvel::platform::acquire_instance_lock("title");
+    using State = quorvel::platform::InstanceLock::State;
+    if (lock.state == State::HeldByAnother) return 0;
+    if (lock.state == State::Unavailable) {
+        std::fprintf(stderr, "quorvel: cannot make the lock that keeps a second copy from running (%s); starting "
+                             "without it\n", lock.why.c_str());
+    }
 
     g_set_prgname(kApplicationId);
     if (!gtk_init_check(nullptr, nullptr)) {

@@ -1,12 +1,114 @@
 #include "report.h"
 
 #include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "quorvel/audit_json.h"
 
 namespace quorvel::cli {
+namespace {
+
+std::string percent(double value) {
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}
+
+void write_terms(std::ostream& out, const char* label, const std::vector<audit::Term>& terms) {
+    out << "  " << label << ':';
+    if (terms.empty()) out << " none";
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        out << (i == 0 ? " " : ", ") << terms[i].term << ' ' << terms[i].count << " ("
+            << format_density(terms[i].density_tenths) << "%)";
+    }
+    out << '\n';
+}
+
+// The audit under the message, two spaces in: the band, the regions that
+// have text (occurrences/characters, or characters alone for an empty
+// keyword), whole words in the body, and the leading terms and phrases.
+void write_audit(std::ostream& out, const audit::PageAudit& page, const audit::KeywordAudit& k) {
+    out << "  band " << percent(page.band.low) << "–" << percent(page.band.high) << "%: "
+        << (k.verdict ? audit::verdict_name(*k.verdict) : "not counted") << '\n';
+    const bool empty = !k.regions[0].occurrences.has_value();
+    out << "  regions (" << (empty ? "characters" : "occurrences/characters") << "):";
+    bool any = false;
+    for (std::size_t r = 0; r < audit::kRegionCount; ++r) {
+        const audit::RegionCount& c = k.regions[r];
+        if (c.characters == 0) continue;
+        out << (any ? ", " : " ") << audit::region_name(static_cast<audit::Region>(r)) << ' ';
+        if (!empty) out << *c.occurrences << '/';
+        out << c.characters;
+        any = true;
+    }
+    out << (any ? "\n" : " none\n");
+    if (!empty) {
+        out << "  whole words: " << k.whole_words << " of "
+            << *k.regions[static_cast<std::size_t>(audit::Region::Body)].occurrences << " in the body\n";
+    }
+    write_terms(out, "top terms", page.top_terms);
+    write_terms(out, "top phrases", page.top_phrases);
+}
+
+}  // namespace
+
+namespace {
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// A control character as a $'…' quote writes it: a letter escape where there
+// is one, else three octal digits.
+void append_escape(std::string& out, char c) {
+    static constexpr char kLetters[] = "abtnvfr";  // 7 to 13
+    const auto b = static_cast<unsigned char>(c);
+    out += '\\';
+    if (b >= 7 && b <= 13) {
+        out += kLetters[b - 7];
+    } else {
+        out += static_cast<char>('0' + (b >> 6));
+        out += static_cast<char>('0' + ((b >> 3) & 7));
+        out += static_cast<char>('0' + (b & 7));
+    }
+}
+
+}  // namespace
+
+std::string shell_escaped(std::string_view name) {
+    bool needed = false;
+    for (const char c : name) needed = needed || is_control(c);
+    if (!needed) return std::string(name);
+    // Within '…' every character but the quote stands for itself; control
+    // characters go in $'…' runs between.
+    std::string out = "'";
+    bool in_escape = false;
+    for (const char c : name) {
+        if (is_control(c)) {
+            if (!in_escape) out += "'$'";
+            in_escape = true;
+            append_escape(out, c);
+            continue;
+        }
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            if (in_escape) out += "''";
+            out += c;
+        }
+        in_escape = false;
+    }
+    out += '\'';
+    return out;
+}
 
 void write_plain(std::ostream& out, const Result& r, bool prefix_file, bool with_text) {
-    if (prefix_file) out << r.file << ": ";
+    if (prefix_file) out << shell_escaped(r.file) << ": ";
     out << r.outcome.message << '\n';
+    if (r.fold_width || r.fold_chinese) {
+        out << "  folding:" << (r.fold_width ? " full-width and half-width forms match" : "")
+            << (r.fold_width && r.fold_chinese ? "," : "")
+            << (r.fold_chinese ? " Traditional and Simplified Chinese match" : "") << '\n';
+    }
+    if (r.page && r.audit) write_audit(out, *r.page, *r.audit);
     if (with_text && !r.outcome.refused) {
         out.write(r.text.data(), static_cast<std::streamsize>(r.text.size()));
         out << '\n';
@@ -24,12 +126,7 @@ void write_json(std::ostream& out, const Result& r) {
     j["characters"] = o.characters;
     if (o.counted()) {
         j["occurrences"] = o.occurrences;
-        // Written as the box writes it: whole numbers without a decimal part.
-        if (o.density_tenths % 10 == 0) {
-            j["density"] = o.density_tenths / 10;
-        } else {
-            j["density"] = static_cast<double>(o.density_tenths) / 10.0;
-        }
+        j["density"] = audit::density_json(o.density_tenths);
     } else {
         j["occurrences"] = nullptr;
         j["density"] = nullptr;
@@ -41,6 +138,8 @@ void write_json(std::ostream& out, const Result& r) {
     } else {
         j["text"] = r.text;
     }
+    if (r.fold_width || r.fold_chinese) j["folding"] = audit::folding_json(r.fold_width, r.fold_chinese);
+    if (r.page && r.audit) j["report"] = audit::report_json(*r.page, *r.audit);
     // Streamed rather than dumped to a string, so a large text is not held a
     // third time.
     out << j << '\n';

@@ -1,4 +1,5 @@
-// Writing the result of a check, as a line of text or as a JSON object.
+// Writing the result of a check, as a line of text or as a JSON object, with
+// the page audit when one was asked for.
 #ifndef QUORVEL_CLI_REPORT_H
 #define QUORVEL_CLI_REPORT_H
 
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel/audit.h"
 #include "quorvel/density.h"
 
 namespace quorvel::cli {
@@ -16,15 +18,29 @@ struct Result {
     std::string_view keyword;  // as given, spaces included
     std::string_view text;     // the cleaned text
     const Outcome& outcome;
+    // The variant folding the count was made with.
+    bool fold_width = false;
+    bool fold_chinese = false;
+    // The page's audit and this keyword's part of it, when one was asked for.
+    const audit::PageAudit* page = nullptr;
+    const audit::KeywordAudit* audit = nullptr;
 };
 
+// A file name as the plain output writes it: as it is, unless it holds a
+// control character such as a line break, which would break the one line a
+// result takes. Such a name is quoted for the shell as GNU ls quotes it,
+// 'a'$'\n''b', so that it stays on one line and can be pasted back.
+std::string shell_escaped(std::string_view name);
+
 // The message as the box shows it, on one line; with `prefix_file`, after the
-// file name and ": ". With `with_text`, the cleaned text follows on the next
-// line, unless the check was refused.
+// file name (shell_escaped) and ": ". Under it, indented, the folding used
+// and the audit, if any. With `with_text`, the cleaned text follows on the
+// next line, unless the check was refused.
 void write_plain(std::ostream& out, const Result& r, bool prefix_file, bool with_text);
 
 // One JSON object on one line, with the fields file, keyword, refused,
-// characters, occurrences, density, message, caption and text.
+// characters, occurrences, density, message, caption and text; then
+// `folding` when variants were folded, and `report` with the audit.
 void write_json(std::ostream& out, const Result& r);
 
 }  // namespace quorvel::cli

@@ -5,21 +5,39 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace quorvel::platform {
+#include <cerrno>
 
-bool acquire_instance_lock(const char* name) {
-    gchar* path = g_build_filename(g_get_user_runtime_dir(), name, nullptr);
+#include "user_folders.h"
+
+namespace quorvel::platform {
+namespace {
+
+InstanceLock try_lock(const std::string& folder, const char* name) {
+    g_autofree gchar* path = g_build_filename(folder.c_str(), name, nullptr);
     // Close-on-exec, so that a browser this program starts does not inherit
     // the lock and keep it after the program has ended.
     const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    g_free(path);
-    if (fd < 0) return false;
+    if (fd < 0) return {InstanceLock::State::Unavailable, std::string(path) + ": " + g_strerror(errno)};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK) return {InstanceLock::State::HeldByAnother, {}};
+        return {InstanceLock::State::Unavailable, std::string(path) + ": " + g_strerror(error)};
     }
     // The descriptor stays open on purpose: the lock lives as long as it does.
-    return true;
+    return {InstanceLock::State::Taken, {}};
+}
+
+}  // namespace
+
+InstanceLock acquire_instance_lock(const char* name) {
+    InstanceLock failed{InstanceLock::State::Unavailable, {}};
+    for (const std::string& folder : private_folders()) {
+        InstanceLock lock = try_lock(folder, name);
+        if (lock.state != InstanceLock::State::Unavailable) return lock;
+        failed.why += (failed.why.empty() ? "" : "; ") + lock.why;
+    }
+    return failed;
 }
 
 }  // namespace quorvel::platform

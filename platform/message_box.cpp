@@ -27,7 +27,10 @@ void show_dialog(GtkWindow* owner, const char* icon, const std::string& text, co
     GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
     gtk_widget_set_valign(image, GTK_ALIGN_START);
     GtkWidget* label = gtk_label_new(text.c_str());
+    // Wrapped within words too, so that a long path without spaces keeps
+    // the box, and its OK button, on the screen.
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
     gtk_label_set_selectable(GTK_LABEL(label), TRUE);
     gtk_label_set_xalign(GTK_LABEL(label), 0);

@@ -2,10 +2,13 @@
 
 #include <glib.h>
 
+#include "user_folders.h"
+
 namespace quorvel::platform {
 
 std::string temp_folder() {
-    std::string folder = g_get_tmp_dir();
+    const char* chosen = g_getenv("TMPDIR");
+    std::string folder = chosen && *chosen ? chosen : private_folders().front();
     if (folder.empty() || folder.back() != G_DIR_SEPARATOR) folder += G_DIR_SEPARATOR;
     return folder;
 }

@@ -20,6 +20,7 @@ done
 test -f "$stage/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 test -f "$stage/usr/share/man/man1/quorvel.1.gz"
 test -f "$stage/usr/share/man/man1/quorvel-density.1.gz"
+test -f "$stage/usr/share/quorvel/quorvel-density.schema.json"
 
 echo "--- validators"
 desktop-file-validate "$stage/usr/share/applications/$app_id.desktop"
@@ -38,6 +39,9 @@ got=$(cd "$work" && "$stage/usr/bin/quorvel-density" --json -k seo -k 关键字 
 want=$(build/cli/quorvel-density --json -k seo -k 关键字 "$work/page.html" | sed "s|$work/||")
 test "$got" = "$want" || { echo "the installed quorvel-density gives: $got"; exit 1; }
 echo "$got"
+got=$(cd "$work" && "$stage/usr/bin/quorvel-density" --report --json -k seo page.html)
+want=$(build/cli/quorvel-density --report --json -k seo "$work/page.html" | sed "s|$work/||")
+test "$got" = "$want" || { echo "the installed quorvel-density --report gives: $got"; exit 1; }
 if [ -n "${DISPLAY:-}" ]; then
     mkdir -m 700 "$work/run"
     (cd "$work" && XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" "$stage/usr/bin/quorvel") &

@@ -1,9 +1,10 @@
-// Tests of the command line: choosing and decoding a page's encoding, and the
-// quorvel-density command run as a user runs it.
+// Tests of the command line: the quorvel-density command run as a user runs
+// it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,112 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
-using quorvel::cli::decode;
-using quorvel::cli::encoding_for_label;
-using quorvel::cli::sniff_encoding;
 using quorvel::test::read_file;
 using quorvel::test::ScratchFolder;
 using quorvel::test::write_file;
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Encoding labels and sniffing
-
-TEST(EncodingLabels, ResolveAsWebPagesUseThem) {
-    const struct {
-        const char* label;
-        const char* encoding;  // nullptr: no such encoding
-    } cases[] = {
-        {"gb2312", "GBK"},         {"GBK", "GBK"},          {" GB_2312-80\t", "GBK"}, {"x-gbk", "GBK"},
-        {"gb18030", "gb18030"},    {"big5", "Big5"},        {"Big5-HKSCS", "Big5"},   {"latin1", "windows-1252"},
-        {"iso-8859-1", "windows-1252"}, {"us-ascii", "windows-1252"}, {"utf8", "UTF-8"}, {"UTF-8", "UTF-8"},
-        {"shift_jis", "Shift_JIS"}, {"utf-16", "UTF-16LE"}, {"hz-gb-2312", "replacement"},
-        {"gb 2312", nullptr},      {"", nullptr},           {"utf-8x", nullptr},
-    };
-    for (const auto& c : cases) {
-        const auto got = encoding_for_label(c.label);
-        if (c.encoding == nullptr) {
-            EXPECT_FALSE(got.has_value()) << c.label;
-        } else {
-            ASSERT_TRUE(got.has_value()) << c.label;
-            EXPECT_EQ(*got, c.encoding) << c.label;
-        }
-    }
-}
-
-TEST(EncodingSniffing, ByteOrderMarkThenDeclarationThenUtf8) {
-    const std::string padding(1100, 'x');
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* encoding;
-        std::size_t bom;
-    } cases[] = {
-        {"no declaration", "<html><p>hi</p>", "UTF-8", 0},
-        {"meta charset", "<html><head><meta charset=\"gb2312\">", "GBK", 0},
-        {"meta charset unquoted, upper case", "<META CHARSET=Big5>", "Big5", 0},
-        {"http-equiv content type", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "GBK",
-         0},
-        {"content before http-equiv", "<meta content='text/html;charset=windows-1251' http-equiv='content-type'>",
-         "windows-1251", 0},
-        {"content type without http-equiv is not a declaration", "<meta content=\"text/html; charset=gbk\">", "UTF-8",
-         0},
-        {"declaration inside a comment is skipped", "<!-- <meta charset=gbk> --><p>", "UTF-8", 0},
-        {"declaration past the first 1024 bytes is not read", padding + "<meta charset=gbk>", "UTF-8", 0},
-        {"unknown label falls back", "<meta charset=klingon>", "UTF-8", 0},
-        {"a declared UTF-16 is read as UTF-8", "<meta charset=utf-16>", "UTF-8", 0},
-        {"UTF-8 mark", "\xEF\xBB\xBF<meta charset=gbk>", "UTF-8", 3},
-        {"UTF-16LE mark", std::string("\xFF\xFE<\0", 4), "UTF-16LE", 2},
-        {"UTF-16BE mark", std::string("\xFE\xFF\0<", 4), "UTF-16BE", 2},
-    };
-    for (const auto& c : cases) {
-        const auto s = sniff_encoding(c.bytes);
-        EXPECT_EQ(s.encoding, c.encoding) << c.name;
-        EXPECT_EQ(s.bom_length, c.bom) << c.name;
-    }
-}
-
-TEST(EncodingDecoding, DecodesOrPointsAtTheFirstBadByte) {
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* encoding;
-        const char* text;     // nullptr: must fail
-        std::size_t offset;   // of the failure
-    } cases[] = {
-        {"GBK", "\xD6\xD0\xCE\xC4 seo", "GBK", "中文 seo", 0},
-        {"GBK euro sign", "\x80", "GBK", "€", 0},
-        {"gb18030 four-byte sequence", "\x81\x30\x81\x30", "gb18030", "\xC2\x80", 0},
-        {"Big5", "\xA4\xA4\xA4\xE5", "Big5", "中文", 0},
-        {"windows-1252 upper half", "caf\xE9 \x80", "windows-1252", "café €", 0},
-        {"UTF-16LE", std::string("a\0\x2D\x4E", 4), "UTF-16LE", "a中", 0},
-        {"UTF-8 passes through", "中文", "UTF-8", "中文", 0},
-        {"bad UTF-8", "ab\xE4\xB8x", "UTF-8", nullptr, 2},
-        {"bad GBK lead", "ab\xD6\xD0\xFF", "GBK", nullptr, 4},
-        {"GBK cut short", "ab\xD6", "GBK", nullptr, 2},
-        {"Big5 bad trail", "\xA4\xA4\xA4\x05", "Big5", nullptr, 2},
-        {"replacement cannot be decoded", "abc", "replacement", nullptr, 0},
-    };
-    for (const auto& c : cases) {
-        const auto d = decode(c.bytes, c.encoding);
-        if (c.text == nullptr) {
-            EXPECT_FALSE(d.ok) << c.name;
-            EXPECT_EQ(d.error_offset, c.offset) << c.name;
-            EXPECT_FALSE(d.error.empty()) << c.name;
-        } else {
-            EXPECT_TRUE(d.ok) << c.name << ": " << d.error;
-            EXPECT_EQ(d.text, c.text) << c.name;
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// The command, run out of process
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 std::string shell_quote(const std::string& s) {
     std::string q = "'";
@@ -149,15 +60,39 @@ protected:
     // test's own folder so that relative file names work.
     Ran run(const std::vector<std::string>& args, const std::string& input = "") {
         write_file(dir_ / "stdin", input);
-        std::string cmd = "cd " + shell_quote(dir_.string()) + " && " + shell_quote(QUORVEL_DENSITY_EXE);
+        return run_in_shell("", args, "< stdin");
+    }
+
+    // Runs the command after `setup` in the same shell, with standard input
+    // as `stdin_redirection` says. The arguments are UTF-8, and so is the
+    // locale, unless `setup` says otherwise.
+    Ran run_in_shell(const std::string& setup, const std::vector<std::string>& args,
+                     const std::string& stdin_redirection) {
+        std::string cmd = "cd " + shell_quote(dir_.string()) + " && export LC_ALL=C.UTF-8 && " + setup +
+                          shell_quote(QUORVEL_DENSITY_EXE);
         for (const auto& a : args) cmd += " " + shell_quote(a);
-        cmd += " < stdin > stdout 2> stderr";
+        cmd += " " + stdin_redirection + " > stdout 2> stderr";
         const int raw = std::system(cmd.c_str());
         Ran r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         r.out = read_file(dir_ / "stdout");
         r.err = read_file(dir_ / "stderr");
         return r;
+    }
+
+    // The name as `ls --quoting-style=shell-escape` writes it, the style GNU
+    // ls uses on a terminal.
+    std::string ls_quoted(const std::string& name) {
+        const std::string cmd = "cd " + shell_quote(dir_.string()) +
+                                " && LC_ALL=C.UTF-8 ls -d --quoting-style=shell-escape -- " + shell_quote(name);
+        std::string out;
+        if (FILE* f = ::popen(cmd.c_str(), "r")) {
+            char buf[256];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+            ::pclose(f);
+        }
+        if (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
     }
 
     ScratchFolder scratch_{"cli"};
@@ -212,6 +147,32 @@ TEST_F(DensityCommand, ResultsGoFileByFileThenKeywordByKeyword) {
               "one.html: 有6个字符，关键字出现0次，关键字密度为0%。\n"
               "two.html: 有5个字符，关键字出现1次，关键字密度为60%。\n"
               "two.html: 有5个字符，关键字出现1次，关键字密度为20%。\n");
+}
+
+// A file name that holds a line break or another control character would
+// break the one line a plain result takes: it is quoted as GNU ls quotes it
+// for a terminal. Other names are written as they are, as before.
+TEST_F(DensityCommand, PlainOutputQuotesFileNamesWithControlCharactersAsLsDoes) {
+    file("other.html", "<p>x</p>");
+    const std::string names[] = {"a\nb", "a\n", "\nb", "a'\nb", "\n'", "a\tb c", "x\x1By", "two\n\nnew",
+                                 "q\x7F", "a\\b\r"};
+    for (const std::string& name : names) {
+        file(name, "<p>x</p>");
+        std::string quoted = ls_quoted(name);
+        ASSERT_FALSE(quoted.empty()) << "ls cannot list " << name;
+        EXPECT_EQ(quoted.find('\n'), std::string::npos) << quoted;
+        const Ran r = run({name, "other.html"});
+        EXPECT_EQ(r.out, quoted + ": 有1个字符\nother.html: 有1个字符\n") << quoted;
+        fs::remove(dir_ / name);
+    }
+    for (const std::string name : {"sp ace.html", "it's.html", "关键字.html", "*?$.html"}) {
+        file(name, "<p>x</p>");
+        EXPECT_EQ(run({name, "other.html"}).out, name + ": 有1个字符\nother.html: 有1个字符\n");
+    }
+    // JSON escapes the name as JSON does.
+    file("a\nb", "<p>x</p>");
+    const Ran json = run({"--json", "a\nb"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["file"], "a\nb");
 }
 
 TEST_F(DensityCommand, JsonLinesReadBackWithEveryField) {
@@ -274,6 +235,11 @@ TEST_F(DensityCommand, DeclaredAndOverriddenEncodings) {
     EXPECT_EQ(o.out, "有3个字符\n关键字\n");
     const Ran bad = run({"--encoding", "utf-8", "plain.html"});
     EXPECT_EQ(bad.status, 2);
+    // A byte-order mark wins over --encoding, as it does in browsers.
+    file("utf16le.html", std::string("\xFF\xFE\x73\x51\x2e\x95\x57\x5b", 8));
+    const Ran bom = run({"--encoding", "latin1", "-k", "关键字", "--text", "utf16le.html"});
+    EXPECT_EQ(bom.status, 0) << bom.err;
+    EXPECT_EQ(bom.out, "有3个字符，关键字出现1次，关键字密度为100%。\n关键字\n");
 }
 
 TEST_F(DensityCommand, BadInputsAreReportedAndTheOthersStillRun) {
@@ -286,6 +252,101 @@ TEST_F(DensityCommand, BadInputsAreReportedAndTheOthersStillRun) {
     EXPECT_NE(r.err.find("No such file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("bad.html"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("byte offset 9"), std::string::npos) << r.err;
+}
+
+// An input that cannot be read costs only its own result: the others are
+// still checked, and a line on standard error names it and says why.
+TEST_F(DensityCommand, AnInputThatCannotBeReadCostsOnlyItsOwnResult) {
+    file("small.html", "<p>hello world</p>");
+    file("limit.html", std::string(1000000, 'o'));
+    file("over.html", std::string(1000001, 'o'));
+    const std::string small = "有10个字符，关键字出现2次，关键字密度为20%。\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stdin_redirection;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"an endless input against --max-size", {"--max-size", "1", "-k", "o", "small.html", "/dev/zero", "small.html"},
+         "< /dev/null", "small.html: " + small + "small.html: " + small,
+         "quorvel-density: cannot read /dev/zero: too large: more than 1 MB\n"},
+        {"a file over --max-size", {"--max-size", "1", "-k", "o", "over.html", "limit.html"},
+         "< /dev/null", "limit.html: 有1000000个字符，关键字出现1000000次，关键字密度为100%。\n",
+         "quorvel-density: cannot read over.html: too large: more than 1 MB\n"},
+        {"standard input over --max-size", {"--max-size", "1", "-k", "o", "-"}, "< over.html", "",
+         "quorvel-density: cannot read standard input: too large: more than 1 MB\n"},
+        {"standard input closed", {"-k", "o", "small.html", "-", "small.html"}, "<&-",
+         "small.html: " + small + "small.html: " + small,
+         "quorvel-density: cannot read standard input: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        const Ran r = run_in_shell("", c.args, c.stdin_redirection);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+}
+
+// Memory running out on an endless input is reported like any input that
+// cannot be read. AddressSanitizer's allocator ends the program instead of
+// failing an allocation, and the address-space limit cannot hold its shadow
+// memory, so this runs only without it.
+TEST_F(DensityCommand, RunningOutOfMemoryCostsOnlyThatInput) {
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer ends the program when memory runs out";
+    file("small.html", "<p>hello world</p>");
+    const Ran r = run_in_shell("ulimit -v 1000000 && ", {"-k", "o", "small.html", "/dev/zero", "small.html"},
+                               "< /dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out,
+              "small.html: 有10个字符，关键字出现2次，关键字密度为20%。\n"
+              "small.html: 有10个字符，关键字出现2次，关键字密度为20%。\n");
+    EXPECT_EQ(r.err, "quorvel-density: cannot check /dev/zero: out of memory\n");
+}
+
+// Keywords are read in the locale's character set, as a terminal in that
+// locale types them; ASCII, the C locale's, is read as UTF-8, as before.
+// A keyword that does not decode is a usage error naming its bytes.
+TEST_F(DensityCommand, KeywordsAreReadInTheLocalesCharacterSet) {
+    // A GBK locale of the test's own, beside the system's.
+    const fs::path locales = dir_ / "locales";
+    fs::create_directory(locales);
+    ASSERT_EQ(std::system(("localedef -i zh_CN -f GBK " + shell_quote((locales / "zh_CN.GBK").string())).c_str()), 0)
+        << "localedef, from Debian's package locales";
+    const std::string gbk = "LOCPATH=" + shell_quote(locales.string()) + " LC_ALL=zh_CN.GBK ";
+    file("page.html", "<p>关键字</p>");
+    const std::string gbk_keyword = "\xB9\xD8\xBC\xFC\xD7\xD6";
+    const std::string found = "有3个字符，关键字出现1次，关键字密度为100%。\n";
+    const std::string usage = "\nTry 'quorvel-density --help' for more information.\n";
+    const struct {
+        const char* name;
+        std::string setup;
+        std::string keyword;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"GBK keyword in a GBK locale", gbk, gbk_keyword, found, ""},
+        {"UTF-8 keyword in a UTF-8 locale", "", "关键字", found, ""},
+        {"UTF-8 keyword in the C locale", "LC_ALL=C ", "关键字", found, ""},
+        {"GBK keyword in a UTF-8 locale", "", gbk_keyword, "",
+         "quorvel-density: the keyword with the bytes B9 D8 BC FC D7 D6 does not decode as UTF-8 (the locale's "
+         "character set is UTF-8)" + usage},
+        {"GBK keyword in the C locale", "LC_ALL=C ", gbk_keyword, "",
+         "quorvel-density: the keyword with the bytes B9 D8 BC FC D7 D6 does not decode as UTF-8 (the locale's "
+         "character set is ANSI_X3.4-1968)" + usage},
+        {"a lead byte alone in a GBK locale", gbk, "\xB9", "",
+         "quorvel-density: the keyword with the bytes B9 does not decode as GBK (the locale's character set is "
+         "GBK)" + usage},
+    };
+    for (const auto& c : cases) {
+        const Ran r = run_in_shell(c.setup, {"-k", c.keyword, "page.html"}, "< /dev/null");
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 2) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    // The JSON gives the keyword as the user typed it, in UTF-8.
+    const Ran json = run_in_shell(gbk, {"--json", "-k", gbk_keyword, "page.html"}, "< /dev/null");
+    EXPECT_EQ(nlohmann::json::parse(json.out)["keyword"], "关键字") << json.out << json.err;
 }
 
 TEST_F(DensityCommand, ExitStatuses) {
@@ -308,6 +369,13 @@ TEST_F(DensityCommand, ExitStatuses) {
         {{"--keyword"}, 2, true},
         {{"--json=yes"}, 2, true},
         {{"--encoding", "klingon", "page.html"}, 2, true},
+        {{"--encoding", "hz-gb-2312", "page.html"}, 2, true},
+        {{"--max-size", "1", "page.html"}, 0, false},
+        {{"--max-size", "0", "page.html"}, 2, true},
+        {{"--max-size", "-1", "page.html"}, 2, true},
+        {{"--max-size", "1.5", "page.html"}, 2, true},
+        {{"--max-size", "", "page.html"}, 2, true},
+        {{"--max-size", "99999999999999999999", "page.html"}, 2, true},
         {{"page.html", "."}, 2, true},
     };
     for (const auto& c : cases) {
@@ -323,6 +391,14 @@ TEST_F(DensityCommand, ExitStatuses) {
     EXPECT_EQ(run({"-q"}).err.rfind("quorvel-density: unknown option '-q'\n", 0), 0u);
     EXPECT_EQ(run({"--keyword"}).err.rfind("quorvel-density: option '--keyword' needs an argument\n", 0), 0u);
     EXPECT_EQ(run({"--json=yes"}).err.rfind("quorvel-density: option '--json' takes no argument\n", 0), 0u);
+    EXPECT_EQ(run({"--max-size", "5M"}).err.rfind(
+                  "quorvel-density: option '--max-size' needs a whole number of megabytes, not '5M'\n", 0),
+              0u);
+    EXPECT_EQ(run({"--encoding", "HZ-GB-2312", "page.html"})
+                  .err.rfind("quorvel-density: the encoding 'HZ-GB-2312' cannot be decoded (browsers show no text for "
+                             "it)\n",
+                             0),
+              0u);
 }
 
 }  // namespace

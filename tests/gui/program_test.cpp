@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,7 @@ public:
     quorvel::test::ScratchFolder scratch{"program"};
     fs::path root = scratch.path();
     std::map<std::string, std::string> env;
+    std::vector<std::string> unset;  // variables the program must not see
 };
 
 // One run of the program, with its output caught in files.
@@ -151,9 +153,14 @@ public:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string kv = *e;
-            if (box.env.count(kv.substr(0, kv.find('='))) == 0) env.push_back(kv);
+            const std::string key = kv.substr(0, kv.find('='));
+            if (box.env.count(key) == 0 && std::count(box.unset.begin(), box.unset.end(), key) == 0) {
+                env.push_back(kv);
+            }
         }
-        for (const auto& [k, v] : box.env) env.push_back(k + "=" + v);
+        for (const auto& [k, v] : box.env) {
+            if (std::count(box.unset.begin(), box.unset.end(), k) == 0) env.push_back(k + "=" + v);
+        }
         args.insert(args.begin(), QUORVEL_EXE);
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -198,11 +205,13 @@ public:
     std::vector<std::string> windows() {
         return lines(sh("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null"));
     }
-    // The main window, once it is on screen; empty if it does not come.
+    // The main window, once it is on screen; empty if it does not come. Its
+    // name and this process's id must both match (--all), so that another
+    // copy's window is not taken for it.
     std::string main_window() {
         std::string id;
         wait_for([&] {
-            id = sh("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+            id = sh("xdotool search --all --onlyvisible --pid " + std::to_string(pid_) +
                     " --name '^Quorvel$' 2>/dev/null | head -n 1");
             while (!id.empty() && id.back() == '\n') id.pop_back();
             return !id.empty() || !running();
@@ -249,13 +258,52 @@ TEST(SingleInstance, ALockLeftByAKilledCopyDoesNotBlock) {
     EXPECT_TRUE(second.running());
 }
 
-TEST(SingleInstance, ALockThatCannotBeMadeEndsTheProgramQuietly) {
-    Sandbox box;
-    fs::create_directory(box.root / "run" / "title");
-    Program p(box);
-    EXPECT_EQ(p.wait(5s), 0);
-    EXPECT_EQ(p.out(), "");
-    EXPECT_EQ(p.err(), "");
+// A lock that cannot be made in the runtime folder is made in the per-user
+// cache folder, and still keeps a second copy out; where it can be made in
+// neither, the program says why and runs all the same.
+TEST(SingleInstance, ALockThatCannotBeMadeInTheRuntimeFolderIsMadeInTheCacheFolder) {
+    const struct {
+        const char* name;
+        std::function<void(Sandbox&)> prepare;
+        bool second_refused;
+        std::string err;  // what the first copy says; the second says the same or nothing
+    } cases[] = {
+        {"no runtime folder",
+         [](Sandbox& b) { b.env["XDG_RUNTIME_DIR"] = (b.root / "no-such-folder").string(); }, true, ""},
+        {"runtime folder unset", [](Sandbox& b) { b.unset.push_back("XDG_RUNTIME_DIR"); }, true, ""},
+        {"a folder where the lock goes", [](Sandbox& b) { fs::create_directory(b.root / "run" / "title"); }, true,
+         ""},
+        {"neither folder usable",
+         [](Sandbox& b) {
+             b.env["XDG_RUNTIME_DIR"] = (b.root / "no-such-folder").string();
+             write_file(b.root / "not-a-folder", "");
+             b.env["XDG_CACHE_HOME"] = (b.root / "not-a-folder").string();
+         },
+         false, "quorvel: cannot make the lock that keeps a second copy from running (ROOT/not-a-folder/title: Not "
+                "a directory); starting without it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        c.prepare(box);
+        std::string err = c.err;
+        if (const auto at = err.find("ROOT"); at != std::string::npos) err.replace(at, 4, box.root.string());
+        // The graphics driver may add lines of its own about the cache
+        // folder; the program's own line comes first.
+        const auto first_line = [](const std::string& text) { return text.substr(0, text.find('\n') + 1); };
+        Program first(box);
+        ASSERT_NE(first.main_window(), "") << first.err();
+        EXPECT_EQ(first_line(first.err()), err);
+        Program second(box);
+        if (c.second_refused) {
+            EXPECT_EQ(second.wait(5s), 0);
+            EXPECT_EQ(second.err(), "");
+        } else {
+            EXPECT_NE(second.main_window(), "") << second.err();
+            EXPECT_EQ(first_line(second.err()), err);
+        }
+        EXPECT_TRUE(first.running());
+    }
 }
 
 TEST(PageFile, IsThePageByteForByteAndReplacesWhatWasThere) {
@@ -285,6 +333,46 @@ TEST(PageFile, APlantedLinkIsNotFollowed) {
     EXPECT_EQ(read_file(page), page_bytes());
 }
 
+// Without TMPDIR the page goes to a folder of the user's own, not to the
+// shared /tmp where another user could make the file first: the runtime
+// folder when it is private, else the per-user cache folder.
+TEST(PageFile, WithoutTmpdirGoesToAFolderOfTheUsersOwn) {
+    const struct {
+        const char* name;
+        std::function<void(Sandbox&)> prepare;
+        const char* folder;  // under the sandbox
+    } cases[] = {
+        {"the runtime folder", [](Sandbox&) {}, "run"},
+        {"no runtime folder", [](Sandbox& b) { b.env["XDG_RUNTIME_DIR"] = (b.root / "no-such-folder").string(); },
+         "home/.cache"},
+        {"a runtime folder others may write to",
+         [](Sandbox& b) {
+             fs::create_directory(b.root / "shared");
+             fs::permissions(b.root / "shared", fs::perms::all);
+             b.env["XDG_RUNTIME_DIR"] = (b.root / "shared").string();
+         },
+         "home/.cache"},
+        {"the cache folder named", [](Sandbox& b) {
+             b.env["XDG_RUNTIME_DIR"] = (b.root / "no-such-folder").string();
+             b.env["XDG_CACHE_HOME"] = (b.root / "cache").string();
+         },
+         "cache"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.unset.push_back("TMPDIR");
+        c.prepare(box);
+        Program p(box);
+        ASSERT_NE(p.main_window(), "") << p.err();
+        const fs::path page = box.root / c.folder / "temp.htm";
+        EXPECT_TRUE(wait_for([&] { return read_file(page) == page_bytes(); })) << page;
+        EXPECT_EQ(p.err(), "");
+        EXPECT_EQ(p.windows().size(), 1u) << "no error box";
+        EXPECT_FALSE(fs::exists(box.root / "tmp" / "temp.htm"));
+    }
+}
+
 TEST(PageFile, AnUnwritableTemporaryFolderGivesTheErrorBoxAndTheWindowStillOpens) {
     Sandbox box;
     const fs::path missing = box.root / "no-such-folder";
@@ -299,6 +387,37 @@ TEST(PageFile, AnUnwritableTemporaryFolderGivesTheErrorBoxAndTheWindowStillOpens
     EXPECT_EQ(g.width, 649);
     EXPECT_EQ(g.height, 544);
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// The error box wraps a long path, however few spaces it has, so that the
+// box and its OK button stay on the screen.
+TEST(PageFile, AnErrorBoxWithALongPathStaysOnTheScreen) {
+    Sandbox box;
+    const fs::path missing = box.root / std::string(200, 'a') / std::string(200, 'b') / std::string(200, 'c');
+    box.env["TMPDIR"] = missing.string();
+    Program p(box);
+    ASSERT_NE(p.main_window(), "") << p.err();
+    std::string error_box;
+    ASSERT_TRUE(wait_for([&] {
+        for (const auto& w : p.windows()) {
+            if (sh("xdotool getwindowname " + w) != "Quorvel\n") continue;
+            if (w != p.main_window()) error_box = w;
+        }
+        return !error_box.empty();
+    })) << p.err();
+    std::this_thread::sleep_for(300ms);
+    const Geometry g = geometry(error_box);
+    std::istringstream screen(sh("xdotool getdisplaygeometry"));
+    int screen_width = 0, screen_height = 0;
+    screen >> screen_width >> screen_height;
+    ASSERT_GT(screen_width, 0);
+    EXPECT_GE(g.x, 0);
+    EXPECT_GE(g.y, 0);
+    EXPECT_LE(g.x + g.width, screen_width) << "width " << g.width;
+    EXPECT_LE(g.y + g.height, screen_height) << "height " << g.height;
+    // OK has the focus and closes the box.
+    sh("xdotool key Return");
+    EXPECT_TRUE(wait_for([&] { return p.windows().size() == 1; }, 5s)) << "Return closes the box";
 }
 
 TEST(MainWindow, IsFixedAt649By544) {

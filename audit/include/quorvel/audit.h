@@ -112,6 +112,8 @@ struct PageAudit {
     // The variant folding that was used.
     bool fold_width = false;
     bool fold_chinese = false;
+    // The band the keywords' densities were judged against.
+    Band band;
     // The page's most frequent words and two- and three-word phrases, most
     // frequent first, at most Options::top of each.
     std::vector<Term> top_terms;

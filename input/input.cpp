@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "encoding.h"
+#include "decode.h"
+#include "sniff.h"
 
-namespace quorvel::cli {
+namespace quorvel::input {
 namespace {
 
 // Closes a file descriptor on every path.
@@ -30,25 +31,47 @@ private:
 
 std::string display_name(const std::string& path) { return path == "-" ? "standard input" : path; }
 
+constexpr std::uint64_t kMegabyte = 1000000;
+
 }  // namespace
 
-bool read_all(const std::string& path, std::string& bytes, std::string& error) {
+void hold_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one, as those below it are open.
+        const int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (held != fd && held >= 0) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+bool read_all(const std::string& path, std::string& bytes, std::string& error, std::uint64_t max_size_mb) {
     bytes.clear();
     const Fd fd(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         error = std::strerror(errno);
         return false;
     }
+    const std::uint64_t max_bytes = max_size_mb * kMegabyte;
+    const auto too_large = [&] {
+        error = "too large: more than " + std::to_string(max_size_mb) + " MB";
+        bytes.clear();
+        return false;
+    };
     // A regular file is read into a buffer of its exact size, so a large page
     // is held once. A pipe is read in chunks that are joined at the end, so
     // the page is never held more than twice on the way.
     struct stat st {};
     const bool sized = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (sized && max_size_mb > 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large();
     constexpr std::size_t kChunk = std::size_t{16} << 20;
     std::vector<std::string> chunks;
     std::string* buf = &bytes;
     if (sized) bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t used = 0;
+    std::uint64_t read_so_far = 0;
     for (;;) {
         if (used == buf->size()) {
             // A pipe, or a file that grew while it was read: go on in chunks.
@@ -66,6 +89,8 @@ bool read_all(const std::string& path, std::string& bytes, std::string& error) {
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        read_so_far += static_cast<std::uint64_t>(n);
+        if (max_size_mb > 0 && read_so_far > max_bytes) return too_large();
     }
     buf->resize(used);
     if (!chunks.empty()) {
@@ -80,31 +105,27 @@ bool read_all(const std::string& path, std::string& bytes, std::string& error) {
     return true;
 }
 
-Page load_page(const std::string& path, std::optional<std::string_view> encoding) {
+Page load_page(const std::string& path, const PageOptions& options) {
     Page page;
     std::string bytes;
     std::string why;
-    if (!read_all(path, bytes, why)) {
+    if (!read_all(path, bytes, why, options.max_size_mb)) {
         page.error = "cannot read " + display_name(path) + ": " + why;
         return page;
     }
-    Sniffed sniffed = sniff_encoding(bytes);
-    if (encoding && *encoding != sniffed.encoding) {
-        // The named encoding wins; a byte-order mark is skipped only when it
-        // is that encoding's own.
-        sniffed = {*encoding, 0};
-    }
+    const Sniffed sniffed = sniff_encoding(bytes, options.encoding);
     const std::size_t skipped = sniffed.bom_length;
     if (skipped > 0) bytes.erase(0, skipped);
-    Decoded decoded = decode(std::move(bytes), sniffed.encoding);
+    Decoded decoded = decode(std::move(bytes), *sniffed.encoding);
     if (!decoded.ok) {
-        page.error = "cannot decode " + display_name(path) + " as " + std::string(sniffed.encoding) +
+        page.error = "cannot decode " + display_name(path) + " as " + std::string(sniffed.encoding->name) +
                      ": " + decoded.error + " at byte offset " + std::to_string(decoded.error_offset + skipped);
         return page;
     }
     page.ok = true;
     page.text = std::move(decoded.text);
+    page.encoding = sniffed.encoding;
     return page;
 }
 
-}  // namespace quorvel::cli
+}  // namespace quorvel::input

@@ -1,0 +1,59 @@
+// Running a program as a user runs it from a shell, in a folder, with given
+// standard input, and collecting its exit status and output.
+#ifndef QUORVEL_TESTS_RUN_COMMAND_H
+#define QUORVEL_TESTS_RUN_COMMAND_H
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace quorvel::test {
+
+inline std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` in `dir`, standard input from `input`; the
+// files stdin, stdout and stderr in `dir` are used on the way.
+inline Ran run_command(const std::filesystem::path& dir, const std::string& program,
+                       const std::vector<std::string>& args, const std::string& input = "") {
+    write_file(dir / "stdin", input);
+    std::string cmd = "cd ";
+    cmd += shell_quote(dir.string());
+    cmd += " && ";
+    cmd += shell_quote(program);
+    for (const auto& a : args) {
+        cmd += ' ';
+        cmd += shell_quote(a);
+    }
+    cmd += " < stdin > stdout 2> stderr";
+    const int raw = std::system(cmd.c_str());
+    Ran r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(dir / "stdout");
+    r.err = read_file(dir / "stderr");
+    return r;
+}
+
+}  // namespace quorvel::test
+
+#endif
