@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "address.h"
+#include "background.h"
 #include "message_box.h"
 #include "quorvel/density.h"
 #include "res.h"
@@ -42,6 +45,10 @@ void on_form_create(GtkWidget*, gpointer data) {
 void on_form_destroy(GtkWidget*, gpointer data) { form_of(data)->FormDestroy(); }
 void on_button1_click(GtkButton*, gpointer data) { form_of(data)->Button1Click(); }
 void on_button2_click(GtkButton*, gpointer data) { form_of(data)->Button2Click(); }
+void on_button3_click(GtkButton*, gpointer data) { form_of(data)->Button3Click(); }
+void on_document_complete(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    form_of(data)->WebBrowser1DocumentComplete(event);
+}
 gboolean on_label1_click(GtkLabel*, gchar*, gpointer data) {
     form_of(data)->Label1Click();
     return TRUE;  // opened here, not by the label's own handler
@@ -51,10 +58,11 @@ gboolean on_application_events1_message(GtkWidget*, GdkEventButton* event, gpoin
 }
 gboolean on_panel1_paint(GtkWidget*, cairo_t* cr, gpointer data) { return form_of(data)->Panel1Paint(cr); }
 
-// A string member of an object the page sent; empty when it is not a string.
-std::string string_member(const nlohmann::json& object, const char* name) {
+// A string member of an object the page sent, taken out of it; empty when
+// it is not a string.
+std::string take_string(nlohmann::json& object, const char* name) {
     const auto it = object.find(name);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return it != object.end() && it->is_string() ? std::move(it->get_ref<std::string&>()) : std::string();
 }
 
 }  // namespace
@@ -75,9 +83,10 @@ TForm1::TForm1() {
     builder_ = gtk_builder_new_from_resource((std::string(platform::kResourceRoot) + "Unit1.ui").c_str());
     gtk_builder_add_callback_symbols(
         builder_, "FormCreate", G_CALLBACK(on_form_create), "FormDestroy", G_CALLBACK(on_form_destroy),
-        "Button1Click", G_CALLBACK(on_button1_click), "Button2Click", G_CALLBACK(on_button2_click), "Label1Click",
-        G_CALLBACK(on_label1_click), "ApplicationEvents1Message", G_CALLBACK(on_application_events1_message),
-        "Panel1Paint", G_CALLBACK(on_panel1_paint), nullptr);
+        "Button1Click", G_CALLBACK(on_button1_click), "Button2Click", G_CALLBACK(on_button2_click), "Button3Click",
+        G_CALLBACK(on_button3_click), "Label1Click", G_CALLBACK(on_label1_click), "ApplicationEvents1Message",
+        G_CALLBACK(on_application_events1_message), "Panel1Paint", G_CALLBACK(on_panel1_paint),
+        "WebBrowser1DocumentComplete", G_CALLBACK(on_document_complete), nullptr);
 
     Form1 = GTK_WINDOW(gtk_builder_get_object(builder_, "Form1"));
     // The icon is the one named after the application id.
@@ -87,22 +96,26 @@ TForm1::TForm1() {
     Label1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Label1"));
     Button1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button1"));
     Button2 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button2"));
+    Button3 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button3"));
 
     page_view_ = std::make_unique<platform::PageView>(WebBrowser1);
-    page_view_->on_message("check", [this](const nlohmann::json& m, const Reply& r) { Check(m, r); });
-    page_view_->on_message("messageBox", [this](const nlohmann::json& m, const Reply& r) { MessageBox(m, r); });
+    page_view_->on_message("check", [this](nlohmann::json m, const Reply& r) { Check(std::move(m), r); });
+    page_view_->on_message("messageBox", [this](nlohmann::json m, const Reply& r) { MessageBox(std::move(m), r); });
+    auditor_ = std::make_shared<const quorvel::audit::Auditor>();
 
     gtk_builder_connect_signals(builder_, this);
 
-    // Within the bar, Tab goes to Exit before About, whatever their places.
-    // A window description cannot say this, so it is said here.
-    g_autoptr(GList) chain = g_list_append(g_list_append(nullptr, Button1), Button2);
+    // Within the bar, Tab goes to Exit, then About, then Report, whatever
+    // their places. A window description cannot say this, so it is said
+    // here.
+    g_autoptr(GList) chain = g_list_append(g_list_append(g_list_append(nullptr, Button1), Button2), Button3);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_container_set_focus_chain(GTK_CONTAINER(Panel1), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 TForm1::~TForm1() {
+    form2_.reset();
     if (Form1) gtk_widget_destroy(GTK_WIDGET(Form1));
     g_clear_object(&builder_);
 }
@@ -116,7 +129,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    // The page view goes with the window; let go of it first.
+    // The report window goes with the window, and so does the page view;
+    // let go of it first.
+    form2_.reset();
     page_view_.reset();
     Form1 = nullptr;
     if (gtk_main_level() > 0) gtk_main_quit();
@@ -125,6 +140,12 @@ void TForm1::FormDestroy() {
 void TForm1::Button1Click() { gtk_window_close(Form1); }
 
 void TForm1::Button2Click() { platform::open_address(Form1, kHomeAddress); }
+
+void TForm1::Button3Click() {
+    if (!last_check_) return;
+    if (!form2_) form2_ = std::make_unique<TForm2>(auditor_);
+    form2_->ShowReport(Form1, last_check_);
+}
 
 void TForm1::Label1Click() { platform::open_address(Form1, kToolsAddress); }
 
@@ -145,24 +166,52 @@ bool TForm1::Panel1Paint(cairo_t* cr) {
     return false;
 }
 
-void TForm1::Check(const nlohmann::json& message, const Reply& reply) {
+void TForm1::WebBrowser1DocumentComplete(WebKitLoadEvent event) {
+    if (event != WEBKIT_LOAD_FINISHED || auditor_prepared_) return;
+    auditor_prepared_ = true;
+    platform::run_in_background(nullptr, [auditor = auditor_]() -> platform::Finish {
+        try {
+            auditor->prepare(window_report_options(), true);
+        } catch (const std::exception&) {
+            // Not lost: a report tries the lexicon again, and says why it
+            // cannot be loaded.
+        }
+        return nullptr;
+    });
+}
+
+void TForm1::Check(nlohmann::json message, const Reply& reply) {
     if (!message.is_object()) {
         reply.error("the check needs a source and a keyword");
         return;
     }
-    const quorvel::Check c = quorvel::check(string_member(message, "source"), string_member(message, "keyword"));
+    std::string source = take_string(message, "source");
+    std::string keyword = take_string(message, "keyword");
+    const quorvel::Check c = quorvel::check(source, keyword);
     reply({{"refused", c.outcome.refused},
            {"text", c.text},
            {"message", c.outcome.message},
            {"caption", c.outcome.caption}});
+    if (c.outcome.refused) return;
+
+    // What "报告" shows from now on; the report itself is made only when it
+    // is asked for, or when the report window is open.
+    auto subject = std::make_shared<ReportSubject>();
+    subject->source = std::move(source);
+    subject->keyword = std::move(keyword);
+    subject->name = kTypedSourceName;
+    subject->encoding = kTypedSourceEncoding;
+    last_check_ = std::move(subject);
+    gtk_widget_set_sensitive(Button3, TRUE);
+    if (form2_) form2_->Refresh(last_check_);
 }
 
-void TForm1::MessageBox(const nlohmann::json& message, const Reply& reply) {
+void TForm1::MessageBox(nlohmann::json message, const Reply& reply) {
     if (!message.is_object()) {
         reply.error("a box needs a text and a caption");
         return;
     }
     // The page waits for the answer, which goes back when the user presses OK.
-    platform::show_message_box(Form1, string_member(message, "text"), string_member(message, "caption"),
+    platform::show_message_box(Form1, take_string(message, "text"), take_string(message, "caption"),
                                [reply] { reply(); });
 }

@@ -544,4 +544,53 @@ TEST(MainWindow, ACheckThroughTheWindowShowsTheBox) {
     EXPECT_TRUE(wait_for([&] { return p.windows().size() == 1; }, 5s)) << "OK closes the box";
 }
 
+TEST(MainWindow, AfterACheckTheReportButtonOpensTheReportWindow) {
+    Sandbox box;
+    Program p(box);
+    const std::string window = p.main_window();
+    ASSERT_NE(window, "") << p.err() << " exit " << p.wait(0s);
+    const Geometry g = geometry(window);
+    std::this_thread::sleep_for(1s);
+    const auto find_report = [] {
+        std::string id = sh("xdotool search --onlyvisible --name '^Quorvel 报告$' 2>/dev/null | head -n 1");
+        while (!id.empty() && id.back() == '\n') id.pop_back();
+        return id;
+    };
+    // Before any check the button cannot be pressed.
+    click(g.x + 400 + 37, g.y + 503 + 8 + 12);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(find_report(), "");
+
+    // A check through the keys, as a user makes it.
+    click(g.x + 200, g.y + 150);
+    sh("xdotool type --delay 5 '<title>SEO 工具</title><h1>seo</h1><p>SEO is seo, and seo tools</p>'");
+    sh("xdotool key Tab");
+    sh("xdotool type --delay 5 seo");
+    sh("xdotool key Tab space");
+    ASSERT_TRUE(wait_for([&] { return !sh("xdotool search --onlyvisible --name '^字符计算$' 2>/dev/null").empty(); }))
+        << p.err();
+    sh("xdotool key Return");
+    ASSERT_TRUE(wait_for([&] { return p.windows().size() == 1; }, 5s)) << "OK closes the box";
+
+    click(g.x + 400 + 37, g.y + 503 + 8 + 12);
+    std::string report;
+    ASSERT_TRUE(wait_for([&] { return !(report = find_report()).empty(); })) << p.err();
+    const Geometry r = geometry(report);
+    EXPECT_EQ(r.width, 900);
+    EXPECT_EQ(r.height, 700);
+    EXPECT_NEAR(r.x + r.width / 2, g.x + g.width / 2, 2);
+    EXPECT_NEAR(r.y + r.height / 2, g.y + g.height / 2, 2);
+    // The report, once it is there, for a person to look at.
+    std::this_thread::sleep_for(2s);
+    sh("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+       std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage '" + std::string(QUORVEL_REPORT_SCREENSHOT) + "'");
+    EXPECT_TRUE(fs::exists(QUORVEL_REPORT_SCREENSHOT));
+
+    // Closed, it goes from the screen; the program runs on.
+    send_delete_window(report);
+    EXPECT_TRUE(wait_for([&] { return find_report().empty(); }, 5s));
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(p.err(), "");
+}
+
 }  // namespace
