@@ -1,12 +1,16 @@
 #include "Unit1.h"
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "address.h"
 #include "background.h"
+#include "input.h"
 #include "message_box.h"
 #include "quorvel/density.h"
 #include "res.h"
@@ -65,6 +69,33 @@ std::string take_string(nlohmann::json& object, const char* name) {
     return it != object.end() && it->is_string() ? std::move(it->get_ref<std::string&>()) : std::string();
 }
 
+// The most of a dropped page that is read, in megabytes: beyond it a text
+// area is of no use.
+constexpr std::uint64_t kDroppedPageLimitMb = 64;
+
+// A text as a text area holds it once it is put there: each CR LF and each
+// lone CR a LF.
+std::string with_lf_line_breaks(std::string text) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            text[out++] = '\n';
+        } else {
+            text[out++] = text[i];
+        }
+    }
+    text.resize(out);
+    return text;
+}
+
+// How a box names what was dropped: a file by its path, a link by itself.
+std::string display_name(const std::string& uri) {
+    g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
+    g_autofree gchar* name = g_file_get_parse_name(file);
+    return name;
+}
+
 }  // namespace
 
 TForm1::TForm1() {
@@ -97,11 +128,15 @@ TForm1::TForm1() {
     Button1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button1"));
     Button2 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button2"));
     Button3 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button3"));
+    Spinner1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Spinner1"));
 
     page_view_ = std::make_unique<platform::PageView>(WebBrowser1);
     page_view_->on_message("check", [this](nlohmann::json m, const Reply& r) { Check(std::move(m), r); });
     page_view_->on_message("messageBox", [this](nlohmann::json m, const Reply& r) { MessageBox(std::move(m), r); });
+    drop_target_ = std::make_unique<platform::DropTarget>(
+        GTK_WIDGET(WebBrowser1), [this](const std::vector<std::string>& uris) { WebBrowser1DragDrop(uris); });
     auditor_ = std::make_shared<const quorvel::audit::Auditor>();
+    cancellable_ = g_cancellable_new();
 
     gtk_builder_connect_signals(builder_, this);
 
@@ -115,8 +150,11 @@ TForm1::TForm1() {
 }
 
 TForm1::~TForm1() {
+    g_cancellable_cancel(cancellable_);
     form2_.reset();
+    drop_target_.reset();
     if (Form1) gtk_widget_destroy(GTK_WIDGET(Form1));
+    g_clear_object(&cancellable_);
     g_clear_object(&builder_);
 }
 
@@ -129,9 +167,11 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    // The report window goes with the window, and so does the page view;
-    // let go of it first.
+    // The report window and the work under way go with the window, and so
+    // does the page view; let go of it first.
+    g_cancellable_cancel(cancellable_);
     form2_.reset();
+    drop_target_.reset();
     page_view_.reset();
     Form1 = nullptr;
     if (gtk_main_level() > 0) gtk_main_quit();
@@ -199,8 +239,9 @@ void TForm1::Check(nlohmann::json message, const Reply& reply) {
     auto subject = std::make_shared<ReportSubject>();
     subject->source = std::move(source);
     subject->keyword = std::move(keyword);
-    subject->name = kTypedSourceName;
-    subject->encoding = kTypedSourceEncoding;
+    const bool from_drop = dropped_ && dropped_->source == subject->source;
+    subject->name = from_drop ? dropped_->name : kTypedSourceName;
+    subject->encoding = from_drop ? dropped_->encoding : kTypedSourceEncoding;
     last_check_ = std::move(subject);
     gtk_widget_set_sensitive(Button3, TRUE);
     if (form2_) form2_->Refresh(last_check_);
@@ -214,4 +255,98 @@ void TForm1::MessageBox(nlohmann::json message, const Reply& reply) {
     // The page waits for the answer, which goes back when the user presses OK.
     platform::show_message_box(Form1, take_string(message, "text"), take_string(message, "caption"),
                                [reply] { reply(); });
+}
+
+void TForm1::WebBrowser1DragDrop(const std::vector<std::string>& uris) {
+    if (uris.empty()) return;
+    if (uris.size() > 1) {
+        std::string text = "Only the first of the " + std::to_string(uris.size()) +
+                           " items dropped was loaded: " + display_name(uris.front()) + ". Not loaded:";
+        for (std::size_t i = 1; i < uris.size(); ++i) text += "\n" + display_name(uris[i]);
+        platform::report_error(Form1, text);
+    }
+    LoadDropped(uris.front());
+}
+
+void TForm1::LoadDropped(const std::string& uri) {
+    // A later drop takes the place of one still being read.
+    const unsigned serial = ++drop_serial_;
+    g_autofree gchar* file = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+    if (!file) {
+        Loaded(serial, nullptr, "cannot load " + display_name(uri) + ": only files and http and https addresses can be dropped");
+        return;
+    }
+    const std::string path = file;
+    loading_ = true;
+    gtk_spinner_start(GTK_SPINNER(Spinner1));
+    gtk_widget_set_tooltip_text(Spinner1, ("正在载入 " + path).c_str());
+    platform::run_in_background(cancellable_, [this, serial, path]() -> platform::Finish {
+        quorvel::input::PageOptions options;
+        options.max_size_mb = kDroppedPageLimitMb;
+        quorvel::input::Page page;
+        try {
+            page = quorvel::input::load_page(path, options);
+        } catch (const std::bad_alloc&) {
+            page.error = "cannot read " + path + ": out of memory";
+        }
+        if (!page.ok) return [this, serial, error = std::move(page.error)] { Loaded(serial, nullptr, error); };
+        auto dropped = std::make_shared<DroppedPage>(
+            DroppedPage{with_lf_line_breaks(std::move(page.text)), path, std::string(page.encoding->name)});
+        return [this, serial, dropped = std::move(dropped)] { Loaded(serial, dropped, ""); };
+    });
+}
+
+void TForm1::Loaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error) {
+    if (serial != drop_serial_) return;
+    const auto done = [this] {
+        loading_ = false;
+        gtk_spinner_stop(GTK_SPINNER(Spinner1));
+        gtk_widget_set_tooltip_text(Spinner1, nullptr);
+    };
+    if (!page) {
+        done();
+        platform::report_error(Form1, error);
+        return;
+    }
+    // The page's source goes into the source area as a value, never as
+    // script text. A string crosses without its NUL characters, so the
+    // source crosses in the pieces between them, which the page joins.
+    GVariantBuilder pieces;
+    g_variant_builder_init(&pieces, G_VARIANT_TYPE("a{sv}"));
+    std::size_t from = 0;
+    for (std::size_t n = 0;; ++n) {
+        const std::size_t nul = page->source.find('\0', from);
+        const std::string piece = page->source.substr(from, nul == std::string::npos ? nul : nul - from);
+        g_variant_builder_add(&pieces, "{sv}", std::to_string(n).c_str(), g_variant_new_string(piece.c_str()));
+        if (nul == std::string::npos) break;
+        from = nul + 1;
+    }
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "pieces", g_variant_builder_end(&pieces));
+    g_autoptr(GVariant) values = g_variant_ref_sink(g_variant_builder_end(&arguments));
+    struct Call {
+        TForm1* form;
+        unsigned serial;
+        std::shared_ptr<DroppedPage> page;
+        std::function<void()> done;
+    };
+    webkit_web_view_call_async_javascript_function(
+        WebBrowser1, "document.forms.MyWords.txt_Info.value = Object.values(pieces).join('\\0');", -1, values,
+        nullptr, nullptr, cancellable_,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the window is gone
+            if (!value) {
+                platform::report_error(call->form->Form1, std::string("Cannot put the page into the source area: ") +
+                                                              (error ? error->message : "unknown error"));
+            } else {
+                call->form->dropped_ = std::move(call->page);
+            }
+            if (call->serial == call->form->drop_serial_) call->done();
+        },
+        new Call{this, serial, std::move(page), done});
 }
