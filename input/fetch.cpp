@@ -134,11 +134,12 @@ Fetched Fetcher::fetch(const std::string& address, const FetchOptions& options) 
     } else if (code == CURLE_TOO_MANY_REDIRECTS) {
         result.error = "too many redirects (more than " + std::to_string(options.max_redirects) + ")";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        // A request sent means a connection made, new or reused.
+        long sent = 0;
+        curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
         const double limit = std::min(options.connect_timeout_seconds, options.timeout_seconds);
-        result.error = connected == 0 ? "no connection within " + seconds_text(limit) + " s"
-                                      : "timed out after " + seconds_text(options.timeout_seconds) + " s";
+        result.error = sent == 0 ? "no connection within " + seconds_text(limit) + " s"
+                                 : "timed out after " + seconds_text(options.timeout_seconds) + " s";
     } else {
         result.error = why[0] != '\0' ? why : curl_easy_strerror(code);
     }
