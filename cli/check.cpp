@@ -12,10 +12,10 @@ Checker::Checker(const Options& options, const audit::Auditor* auditor, const Bu
     : options_(options),
       auditor_(auditor),
       budget_(budget),
-      run_audit_(options.report || (budget && !budget->require.empty())) {}
+      run_audit_(options.audited() || (budget && !budget->require.empty())) {}
 
 bool Checker::needs_auditor(const Options& options, const Budget* budget) {
-    return options.report || options.folding() || (budget && !budget->require.empty());
+    return options.audited() || options.folding() || (budget && !budget->require.empty());
 }
 
 input::Page Checker::load(const Item& item, input::Fetcher* fetcher) const {
@@ -40,6 +40,7 @@ input::Page Checker::load(const Item& item, input::Fetcher* fetcher) const {
 
 void Checker::measure(input::Page page, Checked& c) const {
     const std::vector<std::string>& keywords = options_.keywords;
+    c.encoding = page.encoding;
     if (run_audit_) {
         c.audit = auditor_->audit(std::move(page.text), keywords, options_.audit);
     } else {

@@ -32,6 +32,8 @@ struct Checked {
     std::string text;
     std::vector<Outcome> outcomes;
     std::optional<audit::PageAudit> audit;
+    // The encoding the page was decoded from.
+    const input::Encoding* encoding = nullptr;
     // With a budget: the failed assertions about the page as a whole, and
     // those about each keyword.
     std::vector<Failure> page_failures;

@@ -4,8 +4,12 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +24,7 @@
 #include "options.h"
 #include "progress.h"
 #include "quorvel/auditor.h"
+#include "quorvel/report.h"
 #include "schedule.h"
 #include "sources.h"
 #include "status.h"
@@ -33,6 +38,18 @@ unsigned cores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Writes `bytes` to the file at `path`, replacing what is there; false with
+// the system's reason when it cannot.
+bool write_file(const std::string& path, std::string_view bytes, std::string& why) {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    if (out) return true;
+    why = errno != 0 ? std::strerror(errno) : "write error";
+    return false;
 }
 
 // Inputs taken ahead of the next result to write, per job: enough to keep
@@ -75,7 +92,7 @@ int main(int argc, char** argv) {
     const Budget* budget_ptr = budget ? &*budget : nullptr;
     if (Checker::needs_auditor(opt, budget_ptr)) {
         try {
-            auditor.emplace().prepare(opt.audit, opt.report || (budget && !budget->require.empty()));
+            auditor.emplace().prepare(opt.audit, opt.audited() || (budget && !budget->require.empty()));
         } catch (const quorvel::audit::LoadError& e) {
             std::cerr << "quorvel-density: " << e.what() << '\n';
             return kTrouble;
@@ -100,6 +117,8 @@ int main(int argc, char** argv) {
         std::cerr << (with_name ? "quorvel-density: " : "") << line << '\n';
     };
     int status = kComputed;
+    // The HTML report holds every page's audit until the end.
+    quorvel::report::PageList html;
     run_in_order<Checked>(
         items.size(), jobs, kWindowPerJob * jobs,
         [&](std::size_t i, unsigned worker) {
@@ -112,6 +131,7 @@ int main(int argc, char** argv) {
                 progress.before_results();
                 checker.write(std::cout, items[i], c, listed.name_pages);
                 for (const std::string& line : checker.failure_lines(items[i], c)) complain(line, false);
+                if (opt.html) html.add(items[i].name, std::string(c.encoding->name), std::move(*c.audit));
             }
             status = worse(status, c.status);
             progress.advance();
@@ -122,6 +142,13 @@ int main(int argc, char** argv) {
     if (!std::cout) {
         std::perror("quorvel-density: cannot write the results");
         return kTrouble;
+    }
+    if (opt.html) {
+        std::string why;
+        if (!write_file(*opt.html, html.render(opt.audit), why)) {
+            complain("cannot write " + *opt.html + ": " + why, true);
+            return kTrouble;
+        }
     }
     return status;
 }

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [--max-size MB]\n"
     "                       [--report] [--range LOW:HIGH] [--top N] [--stop-words FILE]...\n"
-    "                       [--fold-width] [--fold-chinese] [--budget FILE]\n"
+    "                       [--fold-width] [--fold-chinese] [--html FILE] [--budget FILE]\n"
     "                       [-r] [--include GLOB]... [--sitemap ADDRESS|FILE]...\n"
     "                       [-j N] [--timeout SECONDS] [--quiet] [FILE|FOLDER|ADDRESS...]\n"
     "Measures how dense each KEYWORD is in the visible text of each page FILE\n"
@@ -46,6 +46,8 @@ constexpr const char* kUsage =
     "      --fold-width       full-width and half-width forms match (ＳＥＯ, SEO)\n"
     "      --fold-chinese     Traditional and Simplified Chinese match\n"
     "                         (關鍵字, 关键字)\n"
+    "      --html FILE        also write the audit of every page as one HTML\n"
+    "                         report to FILE\n"
     "      --budget FILE      check every page against the assertions in FILE\n"
     "                         (JSON: keywords, density, require, min_characters);\n"
     "                         each failed one is a line on standard error\n"
@@ -141,7 +143,7 @@ Parsed parse_options(int argc, char** argv) {
     enum {
         kJson = 256, kText, kEncoding, kMaxSize, kHelp, kVersion,
         kReport, kRange, kTop, kStopWords, kFoldWidth, kFoldChinese,
-        kInclude, kSitemap, kTimeout, kQuiet, kBudget
+        kHtml, kInclude, kSitemap, kTimeout, kQuiet, kBudget
     };
     static const option kLong[] = {
         {"keyword", required_argument, nullptr, 'k'},
@@ -157,6 +159,7 @@ Parsed parse_options(int argc, char** argv) {
         {"stop-words", required_argument, nullptr, kStopWords},
         {"fold-width", no_argument, nullptr, kFoldWidth},
         {"fold-chinese", no_argument, nullptr, kFoldChinese},
+        {"html", required_argument, nullptr, kHtml},
         {"recursive", no_argument, nullptr, 'r'},
         {"include", required_argument, nullptr, kInclude},
         {"sitemap", required_argument, nullptr, kSitemap},
@@ -225,6 +228,7 @@ Parsed parse_options(int argc, char** argv) {
             }
             case kFoldWidth: opt.audit.fold_width = true; break;
             case kFoldChinese: opt.audit.fold_chinese = true; break;
+            case kHtml: opt.html = optarg; break;
             case 'r': opt.recursive = true; break;
             case kInclude: opt.include.emplace_back(optarg); break;
             case kSitemap: opt.sources.push_back({Source::Kind::Sitemap, optarg}); break;

@@ -34,8 +34,11 @@ struct Options {
     std::optional<std::string> budget;  // the budget file
     bool report = false;
     audit::Options audit;
+    std::optional<std::string> html;  // where the HTML report goes
 
     bool folding() const { return audit.fold_width || audit.fold_chinese; }
+    // Whether pages are audited: for the results or for the HTML report.
+    bool audited() const { return report || html; }
 };
 
 // What reading the command line gave: options to run with, or an exit

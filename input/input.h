@@ -16,7 +16,8 @@ struct Page {
     bool ok = false;
     std::string text;   // UTF-8
     std::string error;  // what went wrong, naming the file; empty when ok
-    const Encoding* encoding = nullptr;  // what it was decoded from, when ok
+    // The encoding the text was decoded from; null when not ok.
+    const Encoding* encoding = nullptr;
 };
 
 // How to read pages.

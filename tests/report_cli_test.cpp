@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "audit_options.h"
+#include "html_tree.h"
 #include "run_command.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
+using quorvel::test::HtmlTree;
 using quorvel::test::Ran;
+using quorvel::test::read_file;
+using quorvel::test::with_class;
 using quorvel::test::ScratchFolder;
 using quorvel::test::write_file;
 
@@ -170,6 +174,44 @@ TEST_F(ReportCommand, BadOptionValuesAreUsageErrors) {
     const Ran bad = run({"--stop-words", "gbk.txt", "page.html"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err.rfind("quorvel-density: stop-word file 'gbk.txt' is not UTF-8 (byte 0)\n", 0), 0u);
+}
+
+// --html: one report of every page that could be read, in the order given,
+// each with the encoding it was decoded from; what comes from the pages and
+// the user stays text; the results on standard output are those without
+// --html.
+TEST_F(ReportCommand, HtmlReportOfEveryPageReadBesideTheUsualOutput) {
+    const std::string hostile_name = "<i>x<!--'\"&amp;.html";
+    const std::string hostile_keyword = "<script>alert(1)</script>";
+    write_file(dir_ / hostile_name,
+               "<title>\"><script>alert(1)</script></title>"
+               "<meta name=\"description\" content=\"</textarea><!-- &lt;img src=x onerror=alert(1)&gt;\">"
+               "<body><h1>seo <a href=\"javascript:alert(2)\">x</a></h1><p>seo ]]> <style>@import url(http://a/)"
+               "</style></p><textarea></textarea><img alt=\"' onload='alert(3)\" src=\"http://x/\"></body>");
+    write_file(dir_ / "gbk.html", "<meta charset=\"gb2312\"><p>\xB9\xD8\xBC\xFC\xD7\xD6 seo</p>");
+
+    std::vector<std::string> args = {"-k", "seo", "-k", hostile_keyword, "page.html", "missing.html", hostile_name,
+                                     "gbk.html"};
+    const Ran without = run(args);
+    args.insert(args.begin(), {"--html", "out.html"});
+    const Ran r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, without.out);
+    EXPECT_EQ(r.err, without.err);
+
+    const HtmlTree tree{read_file(dir_ / "out.html")};
+    ASSERT_TRUE(tree.parsed());
+    EXPECT_EQ(tree.foreign(), std::vector<std::string>{});
+    const std::string table = "//section" + with_class("overview") + "//table";
+    EXPECT_EQ(tree.texts(table + "/tbody/tr/th"), (std::vector<std::string>{"page.html", hostile_name, "gbk.html"}));
+    EXPECT_EQ(tree.texts(table + "/tbody/tr/td[1]"), (std::vector<std::string>{"UTF-8", "UTF-8", "GBK"}));
+    EXPECT_EQ(tree.texts(table + "/thead/tr/th[5]"), std::vector<std::string>{"「" + hostile_keyword + "」"});
+
+    // A report that cannot be written is an error, after the results.
+    const Ran unwritable = run({"--html", "no/such/folder/out.html", "page.html"});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.out, run({"page.html"}).out);
+    EXPECT_EQ(unwritable.err, "quorvel-density: cannot write no/such/folder/out.html: No such file or directory\n");
 }
 
 TEST(AuditOptionValues, BandsAndCounts) {

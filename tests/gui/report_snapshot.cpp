@@ -1,8 +1,9 @@
-// Renders the fixture site's report in WebKitGTK, in a web view set up as a
-// report should be shown (no script, an ephemeral context, no hardware
-// acceleration), and saves the whole document as a PNG.
+// Renders a report in WebKitGTK, in a web view set up as a report should be
+// shown (no script, an ephemeral context, no hardware acceleration), and
+// saves the whole document as a PNG: the fixture site's report, or with
+// --from the report in REPORT.html, such as quorvel-density --html wrote.
 //
-// Usage: report_snapshot OUT.png [OUT.pdf]
+// Usage: report_snapshot [--from REPORT.html] OUT.png [OUT.pdf]
 // With OUT.pdf, the report is also printed to that file on A4 pages, as the
 // window's Print will print it. Exits 0 when the document loaded and the
 // picture (and the print) was written and is as large as the report should
@@ -89,8 +90,9 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
         if (cairo_surface_write_to_png(surface, run->out) != CAIRO_STATUS_SUCCESS) {
             run->error = std::string("cannot write ") + run->out;
         } else if (w < kWidth / 2 || h < 1500) {
-            // A site of four pages, each with its charts and texts, is
-            // several screens long; less means the document did not lay out.
+            // A site of three or four pages, each with its charts and
+            // texts, is several screens long; less means the document did
+            // not lay out.
             run->error = "the report is only " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
         } else {
             std::printf("%s: %d x %d\n", run->out, w, h);
@@ -130,17 +132,37 @@ gboolean on_timeout(gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* from = nullptr;
+    if (argc >= 3 && std::string(argv[1]) == "--from") {
+        from = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: report_snapshot OUT.png [OUT.pdf]\n");
+        std::fprintf(stderr, "usage: report_snapshot [--from REPORT.html] OUT.png [OUT.pdf]\n");
         return 2;
     }
-    if (!gtk_init_check(&argc, &argv)) {
+    if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "report_snapshot: no display\n");
         return 2;
     }
-    quorvel::audit::Options options;
-    const auto site = quorvel::test::site(options);
-    const std::string html = quorvel::report::render(quorvel::test::report_pages(site), options);
+    std::string html;
+    if (from) {
+        gchar* contents = nullptr;
+        gsize length = 0;
+        GError* error = nullptr;
+        if (!g_file_get_contents(from, &contents, &length, &error)) {
+            std::fprintf(stderr, "report_snapshot: %s\n", error->message);
+            g_error_free(error);
+            return 2;
+        }
+        html.assign(contents, length);
+        g_free(contents);
+    } else {
+        quorvel::audit::Options options;
+        const auto site = quorvel::test::site(options);
+        html = quorvel::report::render(quorvel::test::report_pages(site), options);
+    }
 
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     WebKitSettings* settings = webkit_settings_new_with_settings(
