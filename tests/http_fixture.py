@@ -3,10 +3,11 @@
 address: it serves the files of a folder, and answers in the ways a real site
 may (headers, compression, redirects, errors, slowness) as the address asks.
 
-    http_fixture.py FOLDER [--delay MS]
+    http_fixture.py FOLDER [--delay MS] [--tls CERT KEY]
 
 It listens on a free port, writes that port on a line on standard output, and
 serves until its standard input closes (when the test that started it ends).
+With --tls it speaks HTTPS with the certificate CERT and its key KEY.
 
 Paths:
     /NAME                  the file FOLDER/NAME, as text/html without a charset
@@ -25,6 +26,7 @@ import gzip
 import http.server
 import os
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -107,6 +109,11 @@ def main():
     if "--delay" in args:
         Handler.delay_ms = int(args[args.index("--delay") + 1])
     server = Server(("127.0.0.1", 0), Handler)
+    if "--tls" in args:
+        at = args.index("--tls")
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args[at + 1], args[at + 2])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     # Serve until whoever started the server goes.

@@ -16,8 +16,11 @@ namespace quorvel::test {
 
 class HttpServer {
 public:
-    // Serves `folder`, every answer after `delay_ms` milliseconds.
-    explicit HttpServer(const std::filesystem::path& folder, int delay_ms = 0) {
+    // Serves `folder`, every answer after `delay_ms` milliseconds; over TLS
+    // with the certificate and key in the files `tls_cert` and `tls_key`
+    // when they are given.
+    explicit HttpServer(const std::filesystem::path& folder, int delay_ms = 0, const std::string& tls_cert = "",
+                        const std::string& tls_key = "") {
         int to_child[2];
         int from_child[2];
         if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
@@ -28,8 +31,13 @@ public:
             ::close(to_child[1]);
             ::close(from_child[0]);
             const std::string delay = std::to_string(delay_ms);
-            ::execlp(QUORVEL_PYTHON, QUORVEL_PYTHON, QUORVEL_HTTP_FIXTURE, folder.c_str(), "--delay", delay.c_str(),
-                     static_cast<char*>(nullptr));
+            if (tls_cert.empty()) {
+                ::execlp(QUORVEL_PYTHON, QUORVEL_PYTHON, QUORVEL_HTTP_FIXTURE, folder.c_str(), "--delay",
+                         delay.c_str(), static_cast<char*>(nullptr));
+            } else {
+                ::execlp(QUORVEL_PYTHON, QUORVEL_PYTHON, QUORVEL_HTTP_FIXTURE, folder.c_str(), "--delay",
+                         delay.c_str(), "--tls", tls_cert.c_str(), tls_key.c_str(), static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
         ::close(to_child[0]);
@@ -40,7 +48,7 @@ public:
         char c = 0;
         while (::read(from_child[0], &c, 1) == 1 && c != '\n') port += c;
         ::close(from_child[0]);
-        if (!port.empty()) base_ = "http://127.0.0.1:" + port;
+        if (!port.empty()) base_ = (tls_cert.empty() ? "http://127.0.0.1:" : "https://127.0.0.1:") + port;
     }
 
     ~HttpServer() {
@@ -55,7 +63,8 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // "http://127.0.0.1:PORT"; empty when the server did not start.
+    // "http://127.0.0.1:PORT" (https with TLS); empty when the server did not
+    // start.
     const std::string& base() const { return base_; }
     std::string url(const std::string& path) const { return base_ + "/" + path; }
 

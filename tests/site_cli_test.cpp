@@ -191,7 +191,9 @@ TEST_F(SiteCommand, FoldersAreWalkedWithRecursive) {
     page("walk/secret.html", "<p>seo</p>");
     fs::create_directory_symlink("..", site_ / "walk/sub/loop");
     fs::create_directory(site_ / "walk/empty");
+    page("walk/locked/hidden.html", "<p>seo</p>");
     ASSERT_EQ(::chmod((site_ / "walk/secret.html").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((site_ / "walk/locked").c_str(), 0), 0);
     // Root reads any file; the command runs without that power here.
     std::vector<std::string> args = {"-r", "-k", "seo", "site/walk"};
     std::string program = QUORVEL_DENSITY_EXE;
@@ -205,7 +207,10 @@ TEST_F(SiteCommand, FoldersAreWalkedWithRecursive) {
               "site/walk/a page.html: 有3个字符，关键字出现1次，关键字密度为100%。\n"
               "'site/walk/new'$'\\n''line.htm': 有6个字符，关键字出现2次，关键字密度为100%。\n"
               "site/walk/sub/b.xhtml: 有4个字符，关键字出现1次，关键字密度为75%。\n");
-    EXPECT_EQ(r.err, "quorvel-density: cannot read site/walk/secret.html: Permission denied\n");
+    EXPECT_EQ(r.err,
+              "quorvel-density: cannot read folder site/walk/locked: Permission denied\n"
+              "quorvel-density: cannot read site/walk/secret.html: Permission denied\n");
+    ASSERT_EQ(::chmod((site_ / "walk/locked").c_str(), 0700), 0);
     // JSON names the file as it is.
     const auto json = json_lines(run({"-r", "--json", "site/walk/new\nline.htm"}).out);
     ASSERT_EQ(json.size(), 1u);

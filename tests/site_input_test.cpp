@@ -327,4 +327,21 @@ TEST_F(SiteServer, FetchSendsItsNameAndKeepsTheHeader) {
     EXPECT_FALSE(quorvel::input::fetch("file:///etc/passwd", {}).ok);
 }
 
+// TLS certificates are verified: a server whose certificate no authority
+// signed is not trusted.
+TEST_F(SiteServer, CertificatesAreVerified) {
+    write_file(dir_ / "page.html", "<p>x</p>");
+    const std::string cert = (dir_ / "cert.pem").string();
+    const std::string key = (dir_ / "key.pem").string();
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                             "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
+                             "' 2> /dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "openssl, from Debian's package openssl";
+    HttpServer tls(dir_, 0, cert, key);
+    ASSERT_FALSE(tls.base().empty());
+    const auto fetched = quorvel::input::fetch(tls.url("page.html"), {});
+    EXPECT_FALSE(fetched.ok);
+    EXPECT_EQ(fetched.error, "SSL certificate problem: self-signed certificate");
+}
+
 }  // namespace
