@@ -55,7 +55,7 @@ bool write_file(const std::string& path, std::string_view bytes, std::string& wh
 // Inputs taken ahead of the next result to write, per job: enough to keep
 // every job busy behind one slow input, few enough that the results held at
 // once stay few.
-constexpr std::size_t kWindowPerJob = 4;
+constexpr std::size_t kWindowPerJob = 8;
 
 }  // namespace
 

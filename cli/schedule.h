@@ -51,13 +51,37 @@ void run_in_order(std::size_t count, unsigned jobs, std::size_t window,
     std::size_t next_to_take = 0;
     std::size_t delivered = 0;
     bool stopping = false;
+    // Who sleeps, so that only a wake-up someone waits for is sent: with
+    // thousands of small inputs, needless ones cost more than the inputs.
+    // The calling thread is woken to write results when half the window is
+    // ready in order, when a worker waits for room, or at the end, rather
+    // than for each result.
+    bool caller_waits = false;
+    unsigned workers_wait = 0;
+    const auto ready_in_order = [&] {
+        std::size_t n = 0;
+        while (delivered + n < next_to_take && slots[(delivered + n) % window].done) ++n;
+        return n;
+    };
+    const auto caller_is_due = [&] {
+        if (!caller_waits || !slots[delivered % window].done) return false;
+        return workers_wait > 0 || next_to_take >= count || ready_in_order() >= window / 2;
+    };
 
     const auto worker = [&](unsigned number) {
         for (;;) {
             std::size_t i = 0;
             {
                 std::unique_lock lock(m);
-                room.wait(lock, [&] { return stopping || next_to_take >= count || next_to_take < delivered + window; });
+                const auto can_take = [&] {
+                    return stopping || next_to_take >= count || next_to_take < delivered + window;
+                };
+                if (!can_take()) {
+                    ++workers_wait;
+                    if (caller_is_due()) result_ready.notify_one();
+                    room.wait(lock, can_take);
+                    --workers_wait;
+                }
                 if (stopping || next_to_take >= count) return;
                 i = next_to_take++;
             }
@@ -68,11 +92,13 @@ void run_in_order(std::size_t count, unsigned jobs, std::size_t window,
                 done.failure = std::current_exception();
             }
             done.done = true;
+            bool wake = false;
             {
                 std::lock_guard lock(m);
                 slots[i % window] = std::move(done);
+                wake = caller_is_due();
             }
-            result_ready.notify_one();
+            if (wake) result_ready.notify_one();
         }
     };
     std::vector<std::jthread> threads;
@@ -96,20 +122,27 @@ void run_in_order(std::size_t count, unsigned jobs, std::size_t window,
     const Stop stop{m, stopping, room};
     while (delivered < count) {
         Slot slot;
+        bool wake = false;
         {
             std::unique_lock lock(m);
             Slot& next = slots[delivered % window];
-            if (!result_ready.wait_for(lock, tick, [&] { return next.done; })) {
-                lock.unlock();
-                idle();
-                continue;
+            if (!next.done) {
+                caller_waits = true;
+                const bool ready = result_ready.wait_for(lock, tick, [&] { return next.done; });
+                caller_waits = false;
+                if (!ready) {
+                    lock.unlock();
+                    idle();
+                    continue;
+                }
             }
             slot = std::move(next);
             next = Slot{};
             ++delivered;
+            wake = workers_wait > 0;
         }
         const std::size_t i = delivered - 1;
-        room.notify_all();
+        if (wake) room.notify_all();
         if (slot.failure) std::rethrow_exception(slot.failure);
         deliver(i, *slot.result);
     }

@@ -45,7 +45,10 @@ TEST(Schedule, ResultsComeInInputOrderOnTheCallingThreadWithinTheWindow) {
                     // Taken, not yet handed over: at most the window.
                     most_held = std::max(most_held, taken.load() - order.size());
                 },
-                [] {});
+                [] {},
+                // No waking on a timer: a result that no worker wakes the
+                // caller for would hang the test.
+                std::chrono::hours(1));
             std::vector<std::size_t> want(count);
             for (std::size_t i = 0; i < count; ++i) want[i] = i;
             EXPECT_EQ(order, want) << jobs << " jobs, " << count << " inputs";
