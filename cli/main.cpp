@@ -99,15 +99,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    const Items listed = list_items(opt);
-    const std::vector<Item>& items = listed.items;
     const unsigned jobs = opt.jobs > 0 ? opt.jobs : cores();
+    Items listed;
     // Each job fetches with a handle of its own, made here, before any
     // thread starts.
     std::vector<std::unique_ptr<quorvel::input::Fetcher>> fetchers;
-    if (listed.addresses) {
-        for (unsigned j = 0; j < jobs; ++j) fetchers.push_back(std::make_unique<quorvel::input::Fetcher>());
+    try {
+        listed = list_items(opt);
+        if (listed.addresses) {
+            for (unsigned j = 0; j < jobs; ++j) fetchers.push_back(std::make_unique<quorvel::input::Fetcher>());
+        }
+    } catch (const std::exception& e) {
+        // libcurl that cannot be set up, or no memory for the list.
+        std::cerr << "quorvel-density: cannot list the inputs: " << e.what() << '\n';
+        return kTrouble;
     }
+    const std::vector<Item>& items = listed.items;
 
     const Checker checker(opt, auditor ? &*auditor : nullptr, budget_ptr);
     Progress progress(items.size(), !opt.quiet && ::isatty(STDERR_FILENO) == 1);
