@@ -1,5 +1,6 @@
 #include "budget.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -111,6 +112,17 @@ std::optional<Budget> parse_budget(std::string_view text, std::string& error) {
         }
     }
     return b;
+}
+
+bool add_budget_keywords(const Budget& budget, std::vector<std::string>& keywords, std::string& error) {
+    for (const std::string& k : budget.keywords) {
+        if (std::find(keywords.begin(), keywords.end(), k) == keywords.end()) keywords.push_back(k);
+    }
+    if (budget.about_keywords() && keywords.empty()) {
+        error = "asserts about keywords, but names none and none were given with -k";
+        return false;
+    }
+    return true;
 }
 
 std::optional<Budget> read_budget(const std::string& path, std::string& error) {

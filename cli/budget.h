@@ -32,7 +32,14 @@ struct Budget {
     std::optional<std::uint64_t> min_characters;
 
     bool about_keywords() const { return density_min || density_max || !require.empty(); }
+    // Whether it needs the page audit's regions.
+    bool needs_regions() const { return !require.empty(); }
 };
+
+// The keywords a run checks: those given with -k, then the budget's that
+// are not among them. False, with `error` set, when the budget asserts about
+// keywords and there are none.
+bool add_budget_keywords(const Budget& budget, std::vector<std::string>& keywords, std::string& error);
 
 // Reads a budget from JSON text; nothing, with `error` set to what is wrong
 // and where, when the text is not a budget.

@@ -12,10 +12,14 @@ Checker::Checker(const Options& options, const audit::Auditor* auditor, const Bu
     : options_(options),
       auditor_(auditor),
       budget_(budget),
-      run_audit_(options.audited() || (budget && !budget->require.empty())) {}
+      run_audit_(audits(options, budget)) {}
+
+bool Checker::audits(const Options& options, const Budget* budget) {
+    return options.audited() || (budget && budget->needs_regions());
+}
 
 bool Checker::needs_auditor(const Options& options, const Budget* budget) {
-    return options.audited() || options.folding() || (budget && !budget->require.empty());
+    return audits(options, budget) || options.folding();
 }
 
 input::Page Checker::load(const Item& item, input::Fetcher* fetcher) const {

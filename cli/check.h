@@ -49,8 +49,12 @@ public:
     // requires regions; `budget` may be null.
     Checker(const Options& options, const audit::Auditor* auditor, const Budget* budget);
 
-    // Whether the options call for an Auditor.
+    // Whether the options call for an Auditor: for the audit, or for
+    // variant folding.
     static bool needs_auditor(const Options& options, const Budget* budget);
+    // Whether pages are audited: for the results, the HTML report or the
+    // regions a budget requires.
+    static bool audits(const Options& options, const Budget* budget);
 
     // Checks one input; `fetcher` fetches addresses, and is the calling
     // thread's own. Never throws: running out of memory, say, is an error

@@ -73,15 +73,8 @@ int main(int argc, char** argv) {
         std::string error;
         budget = read_budget(*opt.budget, error);
         if (!budget) return usage_error(error);
-        // The budget's keywords are checked too, after those of -k.
-        for (const std::string& k : budget->keywords) {
-            if (std::find(opt.keywords.begin(), opt.keywords.end(), k) == opt.keywords.end()) {
-                opt.keywords.push_back(k);
-            }
-        }
-        if (budget->about_keywords() && opt.keywords.empty()) {
-            return usage_error("budget '" + *opt.budget +
-                               "' asserts about keywords, but names none and none were given with -k");
+        if (!add_budget_keywords(*budget, opt.keywords, error)) {
+            return usage_error("budget '" + *opt.budget + "' " + error);
         }
     }
     if (opt.keywords.empty()) opt.keywords.emplace_back();
@@ -92,7 +85,7 @@ int main(int argc, char** argv) {
     const Budget* budget_ptr = budget ? &*budget : nullptr;
     if (Checker::needs_auditor(opt, budget_ptr)) {
         try {
-            auditor.emplace().prepare(opt.audit, opt.audited() || (budget && !budget->require.empty()));
+            auditor.emplace().prepare(opt.audit, Checker::audits(opt, budget_ptr));
         } catch (const quorvel::audit::LoadError& e) {
             std::cerr << "quorvel-density: " << e.what() << '\n';
             return kTrouble;
