@@ -153,4 +153,9 @@ Page load_address(const std::string& address, const PageOptions& options, Fetche
     return decoded_page(std::move(fetched.body), address, options.encoding, transport);
 }
 
+Page load_address(const std::string& address, const PageOptions& options) {
+    Fetcher fetcher;
+    return load_address(address, options, fetcher);
+}
+
 }  // namespace quorvel::input

@@ -55,6 +55,9 @@ Page load_page(const std::string& path, const PageOptions& options);
 // reason.
 Page load_address(const std::string& address, const PageOptions& options, Fetcher& fetcher);
 
+// The same with a Fetcher of its own, for a single page: from any thread.
+Page load_address(const std::string& address, const PageOptions& options);
+
 }  // namespace quorvel::input
 
 #endif

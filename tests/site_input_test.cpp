@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content_type.h"
@@ -325,6 +326,32 @@ TEST_F(SiteServer, FetchSendsItsNameAndKeepsTheHeader) {
     EXPECT_EQ(typed.content_type, (std::vector<std::string>{"text/html;charset=gbk", "text/html"}));
     // An address that is not http or https is refused, even by a redirect.
     EXPECT_FALSE(quorvel::input::fetch("file:///etc/passwd", {}).ok);
+}
+
+// A page by address, as the window will load a dropped link: decoded in the
+// header's charset, with the encoding it was decoded from, or an error that
+// names the address and says why; from several threads at once.
+TEST_F(SiteServer, PagesByAddressFromAnyThread) {
+    write_file(dir_ / "gbk.html", "<p>\xB9\xD8\xBC\xFC\xD7\xD6</p>");
+    std::vector<quorvel::input::Page> pages(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < pages.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const std::string path = t % 2 == 0 ? "gbk.html?type=text/html;charset=gb2312" : "gone.html";
+            pages[t] = quorvel::input::load_address(server_.url(path), {});
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t t = 0; t < pages.size(); ++t) {
+        if (t % 2 == 0) {
+            ASSERT_TRUE(pages[t].ok) << pages[t].error;
+            EXPECT_EQ(pages[t].text, "<p>关键字</p>");
+            EXPECT_EQ(pages[t].encoding->name, "GBK");
+        } else {
+            EXPECT_FALSE(pages[t].ok);
+            EXPECT_EQ(pages[t].error, "cannot fetch " + server_.url("gone.html") + ": HTTP status 404");
+        }
+    }
 }
 
 // TLS certificates are verified: a server whose certificate no authority
