@@ -51,28 +51,10 @@ gboolean on_application_events1_message(GtkWidget*, GdkEventButton* event, gpoin
 }
 gboolean on_panel1_paint(GtkWidget*, cairo_t* cr, gpointer data) { return form_of(data)->Panel1Paint(cr); }
 
-// A string property of a value the page sent; empty when it is not a string.
-std::string string_property(JSCValue* object, const char* name) {
-    std::string s;
-    JSCValue* v = jsc_value_object_get_property(object, name);
-    if (v && jsc_value_is_string(v)) {
-        GBytes* bytes = jsc_value_to_string_as_bytes(v);
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        if (data) s.assign(data, size);
-        g_bytes_unref(bytes);
-    }
-    g_clear_object(&v);
-    return s;
-}
-
-void set_string(JSCValue* object, const char* name, const std::string& s) {
-    JSCContext* ctx = jsc_value_get_context(object);
-    GBytes* bytes = g_bytes_new(s.data(), s.size());
-    JSCValue* v = jsc_value_new_string_from_bytes(ctx, bytes);
-    jsc_value_object_set_property(object, name, v);
-    g_object_unref(v);
-    g_bytes_unref(bytes);
+// A string member of an object the page sent; empty when it is not a string.
+std::string string_member(const nlohmann::json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -81,11 +63,10 @@ TForm1::TForm1() {
     // The icons and the style come with the program.
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_default(),
                                      (std::string(platform::kResourceRoot) + "icons").c_str());
-    GtkCssProvider* css = gtk_css_provider_new();
+    g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
     gtk_css_provider_load_from_resource(css, (std::string(platform::kResourceRoot) + "quorvel.css").c_str());
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
 
     g_type_ensure(WEBKIT_TYPE_WEB_VIEW);
     g_type_ensure(WEBKIT_TYPE_SETTINGS);
@@ -99,6 +80,8 @@ TForm1::TForm1() {
         "Panel1Paint", G_CALLBACK(on_panel1_paint), nullptr);
 
     Form1 = GTK_WINDOW(gtk_builder_get_object(builder_, "Form1"));
+    // The icon is the one named after the application id.
+    gtk_window_set_icon_name(Form1, kApplicationId);
     WebBrowser1 = WEBKIT_WEB_VIEW(gtk_builder_get_object(builder_, "WebBrowser1"));
     Panel1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Panel1"));
     Label1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Label1"));
@@ -106,23 +89,22 @@ TForm1::TForm1() {
     Button2 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button2"));
 
     page_view_ = std::make_unique<platform::PageView>(WebBrowser1);
-    page_view_->on_message("check", [this](JSCValue* m, WebKitScriptMessageReply* r) { Check(m, r); });
-    page_view_->on_message("messageBox", [this](JSCValue* m, WebKitScriptMessageReply* r) { MessageBox(m, r); });
+    page_view_->on_message("check", [this](const nlohmann::json& m, const Reply& r) { Check(m, r); });
+    page_view_->on_message("messageBox", [this](const nlohmann::json& m, const Reply& r) { MessageBox(m, r); });
 
     gtk_builder_connect_signals(builder_, this);
 
     // Within the bar, Tab goes to Exit before About, whatever their places.
     // A window description cannot say this, so it is said here.
-    GList* chain = g_list_append(g_list_append(nullptr, Button1), Button2);
+    g_autoptr(GList) chain = g_list_append(g_list_append(nullptr, Button1), Button2);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_container_set_focus_chain(GTK_CONTAINER(Panel1), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    g_list_free(chain);
 }
 
 TForm1::~TForm1() {
     if (Form1) gtk_widget_destroy(GTK_WIDGET(Form1));
-    g_object_unref(builder_);
+    g_clear_object(&builder_);
 }
 
 void TForm1::Show() { gtk_widget_show(GTK_WIDGET(Form1)); }
@@ -163,46 +145,24 @@ bool TForm1::Panel1Paint(cairo_t* cr) {
     return false;
 }
 
-void TForm1::Check(JSCValue* message, WebKitScriptMessageReply* reply) {
-    if (!jsc_value_is_object(message)) {
-        webkit_script_message_reply_return_error_message(reply, "the check needs a source and a keyword");
+void TForm1::Check(const nlohmann::json& message, const Reply& reply) {
+    if (!message.is_object()) {
+        reply.error("the check needs a source and a keyword");
         return;
     }
-    const quorvel::Check c = quorvel::check(string_property(message, "source"), string_property(message, "keyword"));
-    JSCValue* outcome = jsc_value_new_object(jsc_value_get_context(message), nullptr, nullptr);
-    JSCValue* refused = jsc_value_new_boolean(jsc_value_get_context(message), c.outcome.refused);
-    jsc_value_object_set_property(outcome, "refused", refused);
-    g_object_unref(refused);
-    set_string(outcome, "text", c.text);
-    set_string(outcome, "message", c.outcome.message);
-    set_string(outcome, "caption", c.outcome.caption);
-    webkit_script_message_reply_return_value(reply, outcome);
-    g_object_unref(outcome);
+    const quorvel::Check c = quorvel::check(string_member(message, "source"), string_member(message, "keyword"));
+    reply({{"refused", c.outcome.refused},
+           {"text", c.text},
+           {"message", c.outcome.message},
+           {"caption", c.outcome.caption}});
 }
 
-void TForm1::MessageBox(JSCValue* message, WebKitScriptMessageReply* reply) {
-    if (!jsc_value_is_object(message)) {
-        webkit_script_message_reply_return_error_message(reply, "a box needs a text and a caption");
+void TForm1::MessageBox(const nlohmann::json& message, const Reply& reply) {
+    if (!message.is_object()) {
+        reply.error("a box needs a text and a caption");
         return;
     }
     // The page waits for the answer, which goes back when the user presses OK.
-    struct Pending {
-        Pending(WebKitScriptMessageReply* r, JSCContext* c)
-            : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-        ~Pending() {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        }
-        Pending(const Pending&) = delete;
-        Pending& operator=(const Pending&) = delete;
-        WebKitScriptMessageReply* reply;
-        JSCContext* context;
-    };
-    auto pending = std::make_shared<Pending>(reply, jsc_value_get_context(message));
-    platform::show_message_box(Form1, string_property(message, "text"), string_property(message, "caption"),
-                               [pending] {
-                                   JSCValue* done = jsc_value_new_undefined(pending->context);
-                                   webkit_script_message_reply_return_value(pending->reply, done);
-                                   g_object_unref(done);
-                               });
+    platform::show_message_box(Form1, string_member(message, "text"), string_member(message, "caption"),
+                               [reply] { reply(); });
 }

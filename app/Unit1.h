@@ -10,9 +10,9 @@
 
 #include "page_view.h"
 
-// The application's identity: its id names the icon, the desktop entry and
-// the window's class.
-inline constexpr const char* kApplicationId = "example.tesmarin.Quorvel";
+// The application's identity: its id (set in CMakeLists.txt) names the icon,
+// the desktop entry and the window's class.
+inline constexpr const char* kApplicationId = QUORVEL_APP_ID;
 inline constexpr const char* kApplicationTitle = "Quorvel";
 
 class TForm1 {
@@ -47,8 +47,9 @@ public:
     quorvel::platform::PageView* PageView() const { return page_view_.get(); }
 
 private:
-    void Check(JSCValue* message, WebKitScriptMessageReply* reply);
-    void MessageBox(JSCValue* message, WebKitScriptMessageReply* reply);
+    using Reply = quorvel::platform::PageView::Reply;
+    void Check(const nlohmann::json& message, const Reply& reply);
+    void MessageBox(const nlohmann::json& message, const Reply& reply);
 
     GtkBuilder* builder_ = nullptr;
     std::unique_ptr<quorvel::platform::PageView> page_view_;

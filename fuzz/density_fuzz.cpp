@@ -1,9 +1,10 @@
 // libFuzzer target for the density check. The first input byte gives the
 // keyword's length (modulo 32), the next that many bytes are the keyword and
 // the rest is the page source. The check must never crash, its outcome must
-// hold together, and on small inputs it must agree with the reference model
-// field by field. Any broken property stops the run with a trap, after a line
-// on stderr saying which property it was.
+// hold together, every set of kernels the processor runs must give the same
+// result field by field, and on small inputs that result must agree with the
+// reference model. Any broken property stops the run with a trap, after a
+// line on stderr saying which property it was.
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -13,9 +14,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "kernels.h"
 #include "quorvel/density.h"
 #include "reference_model.h"
+#include "with_kernels.h"
 
 namespace {
 
@@ -95,6 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!c.text.empty()) {
         const quorvel::Outcome itself = quorvel::measure(c.text, c.text);
         require(itself.occurrences == 1 && itself.density_tenths == 1000, "text occurs once in itself");
+    }
+
+    // Every other set of kernels: the same answer, and the same reading of
+    // the raw bytes.
+    const std::vector<const quorvel::Kernels*> sets = quorvel::kernels::available();
+    for (std::size_t k = 1; k < sets.size(); ++k) {
+        const quorvel::Kernels& other = *sets[k];
+        const quorvel::Check d = quorvel::check(other, source, keyword);
+        require(d.text == c.text, "kernels: text");
+        require(d.outcome.characters == o.characters, "kernels: characters");
+        require(d.outcome.keyword_length == o.keyword_length, "kernels: keyword_length");
+        require(d.outcome.refused == o.refused, "kernels: refused");
+        require(d.outcome.occurrences == o.occurrences, "kernels: occurrences");
+        require(d.outcome.density_tenths == o.density_tenths, "kernels: density_tenths");
+        require(d.outcome.message == o.message && d.outcome.caption == o.caption, "kernels: message and caption");
+        require(other.first_invalid_utf8(input) == sets[0]->first_invalid_utf8(input), "kernels: first invalid byte");
     }
 
     // Small inputs: the same answer as the literal model.

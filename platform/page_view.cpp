@@ -4,6 +4,92 @@
 #include <utility>
 
 namespace quorvel::platform {
+namespace {
+
+// The value of the four hex digits at s[at], or -1 if they are not there.
+long hex4(const std::string& s, std::size_t at) {
+    if (at + 4 > s.size()) return -1;
+    long v = 0;
+    for (std::size_t k = at; k < at + 4; ++k) {
+        const int d = g_ascii_xdigit_value(s[k]);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// JSON as JavaScriptCore writes it, with each lone surrogate, which a
+// script's string may hold but Unicode text may not, written as U+FFFD. The
+// writer escapes every lone surrogate ("\ud800"), so only escapes are
+// looked at.
+std::string without_lone_surrogates(std::string json) {
+    const auto in = [](long unit, long low, long high) { return unit >= low && unit <= high; };
+    for (std::size_t i = 0; i + 1 < json.size(); ++i) {
+        if (json[i] != '\\') continue;
+        if (json[i + 1] != 'u') {
+            ++i;  // another escape: its second character is not a backslash
+            continue;
+        }
+        const long unit = hex4(json, i + 2);
+        if (in(unit, 0xD800, 0xDBFF) && json.compare(i + 6, 2, "\\u") == 0 && in(hex4(json, i + 8), 0xDC00, 0xDFFF)) {
+            i += 11;  // a surrogate pair
+        } else if (in(unit, 0xD800, 0xDFFF)) {
+            json.replace(i + 2, 4, "fffd");
+            i += 5;
+        }
+    }
+    return json;
+}
+
+// The value the page sent, as JSON; null when it has no JSON form.
+nlohmann::json to_json(JSCValue* value) {
+    g_autofree gchar* text = jsc_value_to_json(value, 0);
+    if (text == nullptr) return nullptr;
+    nlohmann::json parsed = nlohmann::json::parse(without_lone_surrogates(text), nullptr, false);
+    return parsed.is_discarded() ? nlohmann::json() : parsed;
+}
+
+}  // namespace
+
+// One message's answer, given at most once.
+struct PageView::Reply::Pending {
+    Pending(WebKitScriptMessageReply* r, JSCValue* message)
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
+    ~Pending() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+
+    // Settles the promise with `value` (owned by the caller), the first time.
+    void settle(JSCValue* value) {
+        if (answered) return;
+        answered = true;
+        webkit_script_message_reply_return_value(reply, value);
+    }
+
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    bool answered = false;
+};
+
+void PageView::Reply::operator()(const nlohmann::json& value) const {
+    const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    g_autoptr(JSCValue) v = jsc_value_new_from_json(pending_->context, text.c_str());
+    pending_->settle(v);
+}
+
+void PageView::Reply::operator()() const {
+    g_autoptr(JSCValue) v = jsc_value_new_undefined(pending_->context);
+    pending_->settle(v);
+}
+
+void PageView::Reply::error(const std::string& message) const {
+    if (pending_->answered) return;
+    pending_->answered = true;
+    webkit_script_message_reply_return_error_message(pending_->reply, message.c_str());
+}
 
 struct PageView::Channel {
     std::string name;
@@ -18,11 +104,10 @@ PageView::PageView(WebKitWebView* view) : view_(view) {
 
     // Text areas in the small monospace type of a desktop browser of old, so
     // that one 80 columns wide fits a page laid out 600 pixels wide.
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+    g_autoptr(WebKitUserStyleSheet) sheet = webkit_user_style_sheet_new(
         "textarea { font-family: monospace; font-size: 11px; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_), sheet);
-    webkit_user_style_sheet_unref(sheet);
 }
 
 PageView::~PageView() {
@@ -39,27 +124,20 @@ void PageView::navigate(const std::string& path) {
     // address. Left to guess, the desktop's type database takes a .htm file
     // that declares the XHTML document type for XML, and an XML parser
     // rejects the page's GB2312 text and HTML entities.
-    GFile* file = g_file_new_for_path(path.c_str());
-    gchar* contents = nullptr;
+    g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+    g_autofree gchar* contents = nullptr;
     gsize length = 0;
-    GError* error = nullptr;
-    const gboolean read = g_file_load_contents(file, nullptr, &contents, &length, nullptr, &error);
-    gchar* uri = g_file_get_uri(file);
-    g_object_unref(file);
-    if (!read) {
-        const std::string why = error->message;
-        g_clear_error(&error);
-        g_free(uri);
-        throw std::runtime_error(why);
+    g_autoptr(GError) error = nullptr;
+    if (!g_file_load_contents(file, nullptr, &contents, &length, nullptr, &error)) {
+        throw std::runtime_error(error->message);
     }
+    g_autofree gchar* uri = g_file_get_uri(file);
     allowed_ = uri;
-    g_free(uri);
-    GBytes* bytes = g_bytes_new_take(contents, length);
+    g_autoptr(GBytes) bytes = g_bytes_new_take(g_steal_pointer(&contents), length);
     // Its text is read in the view's default character set, the one the
     // view's settings give for pages of this program.
     const gchar* charset = webkit_settings_get_default_charset(webkit_web_view_get_settings(view_));
     webkit_web_view_load_bytes(view_, bytes, "text/html", charset, allowed_.c_str());
-    g_bytes_unref(bytes);
 }
 
 void PageView::on_message(const std::string& name, Handler handler) {
@@ -72,14 +150,14 @@ void PageView::on_message(const std::string& name, Handler handler) {
         manager, signal.c_str(),
         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                        gpointer data) -> gboolean {
-            static_cast<Channel*>(data)->handler(value, reply);
+            const Reply answer(std::make_shared<Reply::Pending>(reply, value));
+            static_cast<Channel*>(data)->handler(to_json(value), answer);
             return TRUE;
         }),
         channel.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr);
     channels_.push_back(std::move(channel));
 }
-
 gboolean PageView::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<PageView*>(data);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,29 @@ namespace quorvel::platform {
 
 class PageView {
 public:
-    // What the page sent, and the means to answer it. The answer may be given
-    // later, after the handler has returned.
-    using Handler = std::function<void(JSCValue* message, WebKitScriptMessageReply* reply)>;
+    // The answer to one message from the page: the promise its postMessage()
+    // gave settles when the answer is given. Copies answer the same message;
+    // the first answer counts. The answer may be given later, after the
+    // handler has returned.
+    class Reply {
+    public:
+        // Settles the promise with `value`.
+        void operator()(const nlohmann::json& value) const;
+        // Settles it with undefined.
+        void operator()() const;
+        // Rejects it with an error that says `message`.
+        void error(const std::string& message) const;
+
+    private:
+        friend class PageView;
+        struct Pending;
+        explicit Reply(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
+        std::shared_ptr<Pending> pending_;
+    };
+
+    // What the page sent, as JSON (a string in it holds U+FFFD for each lone
+    // surrogate of the script's string), and the means to answer it.
+    using Handler = std::function<void(const nlohmann::json& message, const Reply& reply)>;
 
     // Takes charge of `view` (which must outlive this object): it refuses
     // every navigation but the one asked for through navigate(), opens no

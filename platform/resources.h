@@ -9,9 +9,10 @@
 
 namespace quorvel::platform {
 
-// Where the program's resources live in the resource tree. A resource of a
-// given type and name is at kResourceRoot + TYPE + "/" + NAME.
-inline constexpr const char* kResourceRoot = "/example/tesmarin/Quorvel/";
+// Where the program's resources live in the resource tree (the path made
+// from the application id, ending in "/"). A resource of a given type and
+// name is at kResourceRoot + TYPE + "/" + NAME.
+inline constexpr const char* kResourceRoot = QUORVEL_RESOURCE_PATH;
 
 // The resource path of the resource with this name and type, types and names
 // matched without regard to case; empty when there is none.

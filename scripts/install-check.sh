@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 stage="$PWD/build/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install build --prefix /usr
-app_id=example.tesmarin.Quorvel
+app_id=$(sed -n 's/^QUORVEL_APP_ID:STRING=//p' build/CMakeCache.txt)
+test -n "$app_id"
 
 echo "--- installed files"
 (cd "$stage" && find . -type f | sort)

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Sets Quorvel up (see setup.sh) and runs every test: the unit and command
-# tests, the desktop program's tests in a virtual X display, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the parallel checks
-# under ThreadSanitizer, bounded fuzzing runs of the engine, the page audit,
-# page reading, sitemaps, Content-Type headers and the HTML report, a short
-# run of the benchmarks, and the install and package checks.
+# tests (the engine, input and command tests once with each set of the
+# engine's kernels), the desktop program's tests in a virtual X display, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the checks
+# of many inputs at once under ThreadSanitizer, bounded fuzzing runs of the
+# engine, the page audit, page reading, sitemaps, Content-Type headers and
+# the HTML report, a short run of the benchmarks, and the install and package
+# checks.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,37 +15,21 @@ jobs=$(nproc)
 step() { printf '\n=== %s\n' "$*"; }
 
 step "Tests"
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build --output-on-failure -j"$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset default -j"$jobs"
 
 step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=address,undefined -DQUORVEL_BENCH=OFF
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build-asan --output-on-failure -j"$jobs"
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset asan -j"$jobs"
 
 step "Checking many inputs at once under ThreadSanitizer"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=thread -DQUORVEL_GUI=OFF \
-    -DQUORVEL_BENCH=OFF
-cmake --build build-tsan --target schedule_test site_cli_test cli_test report_cli_test quorvel-density -j"$jobs"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-for t in schedule_test site_cli_test cli_test report_cli_test; do
-    build-tsan/tests/$t --gtest_brief=1
-done
-unset TSAN_OPTIONS
-
-step "Engine, input and command tests with only the portable scans (no AVX2)"
-cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_ENGINE_SIMD=OFF -DQUORVEL_GUI=OFF \
-    -DQUORVEL_BENCH=OFF
-cmake --build build-portable --target engine_test input_test cli_test -j"$jobs"
-build-portable/tests/engine_test --gtest_brief=1
-build-portable/tests/input_test --gtest_brief=1
-build-portable/tests/cli_test --gtest_brief=1
+cmake --preset tsan
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
 
 step "Fuzzing the engine and the page audit for ${QUORVEL_FUZZ_SECONDS:-60} seconds each"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
-    -DQUORVEL_GUI=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
-cmake --build build-fuzz --target density_fuzz audit_fuzz input_fuzz report_fuzz sitemap_fuzz content_type_fuzz \
-    -j"$jobs"
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 mkdir -p fuzz-corpus fuzz-corpus-audit fuzz-corpus-input fuzz-corpus-report fuzz-corpus-sitemap \
     fuzz-corpus-content-type
 build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict=fuzz/density.dict \

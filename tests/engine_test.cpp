@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kernels.h"
 #include "quorvel/density.h"
 #include "reference_model.h"
+#include "sizes.h"
 
 namespace {
 
@@ -293,6 +296,21 @@ TEST(Utf8, InvalidBytesFoundAndReplacedOneByOne) {
     }
 }
 
+// The test command runs these tests once as they are and once with
+// QUORVEL_KERNELS=portable: each run must use the set it names.
+TEST(Kernels, ChosenAsTheEnvironmentSays) {
+    const char* const forced = std::getenv("QUORVEL_KERNELS");
+    const quorvel::Kernels* const fastest = quorvel::kernels::avx2();
+    const quorvel::Kernels& expected = (forced != nullptr && std::string_view(forced) == "portable") || !fastest
+                                           ? quorvel::kernels::portable()
+                                           : *fastest;
+    EXPECT_STREQ(quorvel::kernels::chosen().name, expected.name);
+    const std::vector<const quorvel::Kernels*> sets = quorvel::kernels::available();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(sets.front(), &quorvel::kernels::chosen());
+    EXPECT_EQ(sets.size(), fastest ? 2u : 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Differential comparison with the reference model.
 
@@ -424,13 +442,15 @@ TEST(Differential, LongerInputsAgreeWithModel) {
 }
 
 // ---------------------------------------------------------------------------
-// Long texts. The counter folds the cleaned text in windows (of 64 KiB, so
-// every MiB is a seam), carrying a little of each window into the next; these
-// put matches on and across the window seams. The texts hold nothing the
-// cleaning removes, so the cleaned text is the text itself, and the expected
-// count comes from a plain position-by-position comparison.
+// Long texts. The counter folds the cleaned text in windows (of
+// sizes::kWindow bytes, so every MiB is a seam), carrying a little of each
+// window into the next; these put matches on and across the window seams.
+// The texts hold nothing the cleaning removes, so the cleaned text is the
+// text itself, and the expected count comes from a plain position-by-position
+// comparison.
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
+static_assert(kMiB % quorvel::sizes::kWindow == 0, "a MiB ends on a window seam");
 
 std::string to_utf8(const std::u32string& text) {
     std::string out;
@@ -571,19 +591,42 @@ TEST(LongText, AsciiKeywordsAmongOtherCharactersCountLikePositionByPosition) {
 
 // ---------------------------------------------------------------------------
 // Edges. The engine reads long texts in blocks of 32 and 64 bytes, checks the
-// source for UTF-8 in segments that double from 64 bytes, and counts in
-// windows of 64 KiB. These slide snippets whose handling needs the bytes on
+// source for UTF-8 in segments and chunks that double in size, and counts in
+// windows (sizes.h). These slide snippets whose handling needs the bytes on
 // both sides of a place across every offset near such edges. What each
 // snippet becomes was worked out by hand; the reference model agrees on the
 // snippet alone.
 
-// Offsets that put a snippet across the first block and segment edges and
-// across later segment edges (at 448, 960, 1984, 4032 and 8128 bytes).
+namespace sizes = quorvel::sizes;
+
+// Where the pieces of a text end when it is read in pieces that double from
+// `first` bytes, up to the end of the first piece of `last` bytes.
+std::vector<std::size_t> doubling_edges(std::size_t first, std::size_t last) {
+    std::vector<std::size_t> edges;
+    for (std::size_t size = first, edge = first; size <= last; size *= 2, edge += size) edges.push_back(edge);
+    return edges;
+}
+
+// Offsets that put a snippet across every block edge up to the second
+// segment edge and some way past it, and across every later edge of the
+// segments and of the UTF-8 check's chunks, up to the end of the first chunk
+// of the largest size.
 std::vector<std::size_t> edge_offsets() {
+    // How far a snippet may start before an edge, and after it, and still
+    // need the bytes on both sides.
+    constexpr std::size_t kBefore = 40;
+    constexpr std::size_t kAfter = 8;
+    const std::vector<std::size_t> segments = doubling_edges(sizes::kFirstSegment, sizes::kLastChunk);
+    const std::vector<std::size_t> chunks = doubling_edges(sizes::kFirstChunk, sizes::kLastChunk);
+    const std::size_t all_below = segments.at(1) + 2 * sizes::kFirstSegment;
     std::vector<std::size_t> out;
-    for (std::size_t k = 0; k < 300; ++k) out.push_back(k);
-    for (const std::size_t edge : {448, 960, 1984, 4032, 8128}) {
-        for (std::size_t k = edge - 40; k < edge + 8; ++k) out.push_back(k);
+    for (std::size_t k = 0; k < all_below; ++k) out.push_back(k);
+    std::vector<std::size_t> edges = segments;
+    edges.insert(edges.end(), chunks.begin(), chunks.end());
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (const std::size_t edge : edges) {
+        for (std::size_t k = std::max(edge - kBefore, all_below); k < edge + kAfter; ++k) out.push_back(k);
     }
     return out;
 }
@@ -689,10 +732,12 @@ TEST(Edges, TagsAndServerBlocksRemovedWhereverTheyFall) {
 // them holds a letter that has to be folded first; and a keyword longer than
 // a quarter of a window, whose windows grow with it.
 TEST(Edges, MatchesAcrossWindowsFoldedOrNot) {
-    constexpr std::size_t kWindow = 1 << 16;
+    constexpr std::size_t kWindow = sizes::kWindow;
     const std::string x = "x";
     std::mt19937 rng(5);
-    std::string long_keyword(20000, 'a');
+    // Longer than a quarter of a window, so that its windows are four times
+    // its length; the first match straddles the first of them.
+    std::string long_keyword(kWindow * 5 / 16, 'a');
     for (char& c : long_keyword) c = static_cast<char>('a' + rng() % 4);
     std::string upper_keyword = long_keyword;
     for (std::size_t i = 0; i < upper_keyword.size(); i += 3) upper_keyword[i] = static_cast<char>(upper_keyword[i] - 32);
@@ -720,7 +765,9 @@ TEST(Edges, MatchesAcrossWindowsFoldedOrNot) {
         // letter folding onto it has folded.
         {"FoldedThenPlainGreek", "\u03A3" + repeat(x, kWindow - 4) + "\u03C3b" + repeat(x, 100), "\u03C3b", 1},
         {"PlainThenFoldedGreek", repeat(x, kWindow - 2) + "\u03C3B" + repeat(x, 100), "\u03C3b", 1},
-        {"LongKeyword", repeat("y", 70000) + long_keyword + "zz" + upper_keyword + "zz" + long_keyword + "y",
+        {"LongKeyword",
+         repeat("y", 4 * long_keyword.size() - long_keyword.size() / 2) + long_keyword + "zz" + upper_keyword + "zz" +
+             long_keyword + "y",
          long_keyword, 3},
     };
     for (const auto& row : rows) {

@@ -171,7 +171,7 @@ std::string format_tenths(std::uint64_t tenths) {
 }  // namespace
 
 Result check(std::string_view source, std::string_view keyword) {
-    // Normalise: exact removals, one after the other.
+    // Blanks and entities: exact removals, one after the other.
     Text text = decode(source);
     for (const Text& what : {Text(U" "), Text(U"&nbsp;"), Text(U"&gt;"), Text(U"&lt;"),
                              Text(U"\t"), Text(U"\n"), Text(U"\r"), Text(U"\"")}) {

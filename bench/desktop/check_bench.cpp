@@ -36,12 +36,14 @@ void run_script(const char* body, const std::string& value) {
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&b, "{sv}", "value", g_variant_new_string(value.c_str()));
+    // The call does not take the floating reference: the arguments are ours.
+    g_autoptr(GVariant) arguments = g_variant_ref_sink(g_variant_builder_end(&b));
     bool done = false;
     webkit_web_view_call_async_javascript_function(
-        form->WebBrowser1, body, -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr,
+        form->WebBrowser1, body, -1, arguments, nullptr, nullptr, nullptr,
         +[](GObject* view, GAsyncResult* res, gpointer data) {
-            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, nullptr);
-            if (v) g_object_unref(v);
+            g_autoptr(JSCValue) v =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, nullptr);
             *static_cast<bool*>(data) = true;
         },
         &done);

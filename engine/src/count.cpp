@@ -8,10 +8,13 @@
 
 #include "fold.h"
 #include "simd.h"
+#include "sizes.h"
 #include "utf8.h"
 
-namespace quorvel {
+namespace quorvel::count {
 namespace {
+
+using simd::load;
 
 // How common each byte value is in the text of web pages, roughly: 0 is
 // rare, 255 is common. Only the order matters, to pick the needle's bytes
@@ -32,45 +35,6 @@ constexpr std::array<unsigned char, 256> make_frequency() {
 }
 constexpr std::array<unsigned char, 256> kFrequency = make_frequency();
 
-template <class T>
-T load(const char* p) {
-    T x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-// Matches of `needle` that start in p[from, n - m], by the Knuth-Morris-Pratt
-// automaton, which reads each byte of the text a bounded number of times.
-// Each text byte is compared as `read` gives it. `border` is the automaton's
-// table, built here the first time it is needed.
-template <class Read>
-std::uint64_t count_kmp(std::string_view needle, std::vector<std::size_t>& border, const char* p, std::size_t n,
-                        std::size_t from, Read read) {
-    const std::size_t m = needle.size();
-    if (border.empty()) {
-        // border[k]: length of the longest proper border of needle[0, k).
-        border.assign(m + 1, 0);
-        std::size_t k = 0;
-        for (std::size_t i = 1; i < m; ++i) {
-            while (k > 0 && needle[i] != needle[k]) k = border[k];
-            if (needle[i] == needle[k]) ++k;
-            border[i + 1] = k;
-        }
-    }
-    std::uint64_t found = 0;
-    std::size_t k = 0;
-    for (std::size_t i = from; i < n; ++i) {
-        const char c = read(p[i]);
-        while (k > 0 && c != needle[k]) k = border[k];
-        if (c == needle[k]) ++k;
-        if (k == m) {
-            ++found;
-            k = border[m];
-        }
-    }
-    return found;
-}
-
 // Comparing a candidate costs about as much as scanning this many bytes more
 // than its length; comparisons may cost kWorkPerByte per byte scanned, plus
 // kSlack, before the automaton takes over.
@@ -78,16 +42,89 @@ constexpr std::size_t kCandidateCost = 32;
 constexpr std::size_t kWorkPerByte = 2;
 constexpr std::size_t kSlack = 4096;
 
+// What comparing candidates in full has cost in one scan of a text.
+class Budget {
+public:
+    explicit Budget(std::size_t needle_size) : per_candidate_(needle_size + kCandidateCost) {}
+
+    // One more candidate compared.
+    void charge() { work_ += per_candidate_; }
+
+    // Whether the comparisons cost more than the scan up to `scanned` allows:
+    // then the automaton counts the rest of the text.
+    bool spent(std::size_t scanned) const { return work_ > kWorkPerByte * scanned + kSlack; }
+
+private:
+    std::size_t per_candidate_;
+    std::size_t work_ = 0;
+};
+
+}  // namespace
+
+// What the two searchers share: the needle, whether every candidate is a
+// match, and the Knuth-Morris-Pratt automaton they leave the rest of a text
+// to when comparing candidates costs more than a few times the bytes scanned
+// (a text built against the needle). The automaton reads each byte of the
+// text a bounded number of times, so the time stays linear in the text.
+class Searcher {
+protected:
+    // A caseless searcher's automaton reads the text's ASCII letters in
+    // lower case, as the needle has them.
+    Searcher(std::string_view needle, bool caseless) : needle_(needle), caseless_(caseless) {}
+
+    // Matches that start in p[from, n - m], by the automaton.
+    std::uint64_t count_kmp(const char* p, std::size_t n, std::size_t from) const {
+        if (border_.empty()) build_border();
+        if (!caseless_) return run_kmp(p, n, from, [](char c) { return c; });
+        return run_kmp(p, n, from,
+                       [](char c) { return static_cast<char>(fold::lower_ascii(static_cast<unsigned char>(c))); });
+    }
+
+    std::string_view needle_;
+    bool exact_ = false;
+
+private:
+    // border_[k]: length of the longest proper border of needle_[0, k).
+    void build_border() const {
+        const std::size_t m = needle_.size();
+        border_.assign(m + 1, 0);
+        std::size_t k = 0;
+        for (std::size_t i = 1; i < m; ++i) {
+            while (k > 0 && needle_[i] != needle_[k]) k = border_[k];
+            if (needle_[i] == needle_[k]) ++k;
+            border_[i + 1] = k;
+        }
+    }
+
+    // Each text byte is compared as `read` gives it.
+    template <class Read>
+    std::uint64_t run_kmp(const char* p, std::size_t n, std::size_t from, Read read) const {
+        const std::size_t m = needle_.size();
+        std::uint64_t found = 0;
+        std::size_t k = 0;
+        for (std::size_t i = from; i < n; ++i) {
+            const char c = read(p[i]);
+            while (k > 0 && c != needle_[k]) k = border_[k];
+            if (c == needle_[k]) ++k;
+            if (k == m) {
+                ++found;
+                k = border_[m];
+            }
+        }
+        return found;
+    }
+
+    bool caseless_;
+    mutable std::vector<std::size_t> border_;  // built the first time it is needed
+};
+
 // Counts every start of a needle in a text, overlaps included, in time linear
 // in the text's length. Candidates are the places where two of the needle's
 // rarest bytes both stand where they would in a match; each is then compared
-// in full. Should the comparisons cost more than a few times the bytes
-// scanned (a text built against the needle), the rest of the text is counted
-// with the Knuth-Morris-Pratt automaton, which reads each byte a bounded
-// number of times.
-class Searcher {
+// in full.
+class ExactSearcher : public Searcher {
 public:
-    explicit Searcher(std::string_view needle) : needle_(needle) {
+    explicit ExactSearcher(std::string_view needle) : Searcher(needle, false) {
         const std::size_t m = needle.size();
         // The rarest byte, then the rarest other one (a different value if
         // there is one, so that a run of one byte does not pass both tests).
@@ -116,14 +153,12 @@ public:
         }
     }
 
-    // Matches that lie wholly inside p[0, n).
-    std::uint64_t count(const char* p, std::size_t n) const {
-        if (n < needle_.size()) return 0;
+    // The matches that lie wholly inside p[0, n), n being at least the
+    // needle's length.
+    std::uint64_t count_portable(const char* p, std::size_t n) const;
 #if QUORVEL_HAVE_AVX2
-        if (simd::has_avx2()) return count_avx2(p, n);
+    QUORVEL_AVX2 std::uint64_t count_avx2(const char* p, std::size_t n) const;
 #endif
-        return count_scalar(p, n);
-    }
 
 private:
     // Whether the needle starts at p (with the needle's length readable).
@@ -139,11 +174,6 @@ private:
         return std::memcmp(p, needle_.data(), m) == 0;
     }
 
-    // Matches that start in p[from, n - m], by the automaton.
-    std::uint64_t count_kmp(const char* p, std::size_t n, std::size_t from) const {
-        return quorvel::count_kmp(needle_, border_, p, n, from, [](char c) { return c; });
-    }
-
     // Candidates at starts q in [from, last], one by one.
     std::uint64_t count_tail(const char* p, std::size_t from, std::size_t last) const {
         std::uint64_t found = 0;
@@ -153,69 +183,66 @@ private:
         return found;
     }
 
-    std::uint64_t count_scalar(const char* p, std::size_t n) const {
-        const std::size_t m = needle_.size();
-        const std::size_t last = n - m;
-        const char rare = needle_[far_];
-        std::uint64_t found = 0;
-        std::size_t work = 0;
-        std::size_t q = 0;
-        while (q <= last) {
-            const void* hit = std::memchr(p + q + far_, rare, last - q + 1);
-            if (!hit) break;
-            q = static_cast<std::size_t>(static_cast<const char*>(hit) - p) - far_;
-            if (p[q + near_] == needle_[near_]) {
-                found += matches_at(p + q);
-                work += m + kCandidateCost;
-                if (work > kWorkPerByte * q + kSlack) return found + count_kmp(p, n, q + 1);
-            }
-            ++q;
-        }
-        return found;
-    }
-
-#if QUORVEL_HAVE_AVX2
-    QUORVEL_AVX2 std::uint64_t count_avx2(const char* p, std::size_t n) const {
-        const std::size_t m = needle_.size();
-        const std::size_t last = n - m;
-        const __m256i want_near = _mm256_set1_epi8(needle_[near_]);
-        const __m256i want_far = _mm256_set1_epi8(needle_[far_]);
-        std::uint64_t found = 0;
-        std::size_t work = 0;
-        std::size_t q = 0;
-        // 32 starts at a time, while both loads stay inside the text.
-        for (; q + far_ + 32 <= n && q + 31 <= last; q += 32) {
-            simd::prefetch_ahead(p, q + far_, n);
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + near_));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + far_));
-            const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(a, want_near), _mm256_cmpeq_epi8(b, want_far));
-            auto hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
-            if (exact_) {
-                found += static_cast<std::uint64_t>(__builtin_popcount(hits));
-                continue;
-            }
-            while (hits != 0) {
-                const std::size_t at = q + static_cast<std::size_t>(__builtin_ctz(hits));
-                found += matches_at(p + at);
-                work += m + kCandidateCost;
-                hits &= hits - 1;
-            }
-            if (work > kWorkPerByte * q + kSlack) return found + count_kmp(p, n, q + 32);
-        }
-        return found + count_tail(p, q, last);
-    }
-#endif
-
-    std::string_view needle_;
-    mutable std::vector<std::size_t> border_;
     std::size_t near_ = 0;  // offsets of the two rare bytes, near_ <= far_
     std::size_t far_ = 0;
-    bool exact_ = false;
     std::uint64_t head8_ = 0;  // the needle's first and last eight or four bytes
     std::uint64_t tail8_ = 0;
     std::uint32_t head4_ = 0;
     std::uint32_t tail4_ = 0;
 };
+
+std::uint64_t ExactSearcher::count_portable(const char* p, std::size_t n) const {
+    const std::size_t last = n - needle_.size();
+    const char rare = needle_[far_];
+    std::uint64_t found = 0;
+    Budget budget(needle_.size());
+    std::size_t q = 0;
+    while (q <= last) {
+        const void* hit = std::memchr(p + q + far_, rare, last - q + 1);
+        if (!hit) break;
+        q = static_cast<std::size_t>(static_cast<const char*>(hit) - p) - far_;
+        if (p[q + near_] == needle_[near_]) {
+            found += matches_at(p + q);
+            budget.charge();
+            if (budget.spent(q)) return found + count_kmp(p, n, q + 1);
+        }
+        ++q;
+    }
+    return found;
+}
+
+#if QUORVEL_HAVE_AVX2
+QUORVEL_AVX2 std::uint64_t ExactSearcher::count_avx2(const char* p, std::size_t n) const {
+    const std::size_t last = n - needle_.size();
+    const __m256i want_near = _mm256_set1_epi8(needle_[near_]);
+    const __m256i want_far = _mm256_set1_epi8(needle_[far_]);
+    std::uint64_t found = 0;
+    Budget budget(needle_.size());
+    std::size_t q = 0;
+    // 32 starts at a time, while both loads stay inside the text.
+    for (; q + far_ + 32 <= n && q + 31 <= last; q += 32) {
+        simd::prefetch_ahead(p, q + far_, n);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + near_));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + q + far_));
+        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(a, want_near), _mm256_cmpeq_epi8(b, want_far));
+        auto hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
+        if (exact_) {
+            found += static_cast<std::uint64_t>(__builtin_popcount(hits));
+            continue;
+        }
+        while (hits != 0) {
+            const std::size_t at = q + static_cast<std::size_t>(__builtin_ctz(hits));
+            found += matches_at(p + at);
+            budget.charge();
+            hits &= hits - 1;
+        }
+        if (budget.spent(q)) return found + count_kmp(p, n, q + 32);
+    }
+    return found + count_tail(p, q, last);
+}
+#endif
+
+namespace {
 
 constexpr bool is_lower_ascii(unsigned char b) { return b >= 'a' && b <= 'z'; }
 
@@ -226,6 +253,8 @@ unsigned caseless_frequency(unsigned char folded) {
     const unsigned f = kFrequency[folded];
     return is_lower_ascii(folded) ? f + kFrequency[folded & ~0x20u] : 2 * f;
 }
+
+}  // namespace
 
 // Counts every start of an ASCII needle, already folded (no capital letter
 // in it), in a text, comparing ASCII letters without regard to case and every
@@ -238,12 +267,10 @@ unsigned caseless_frequency(unsigned char folded) {
 // as (byte | case bit) == folded byte, the case bit 0x20 for a letter and 0
 // for anything else. Where the probes cover the whole needle every candidate
 // is a match; a longer needle is compared in full, eight or four bytes at a
-// time in the same way. As in Searcher, comparisons that cost more than a few
-// times the bytes scanned leave the rest of the text to the Knuth-Morris-Pratt
-// automaton, so the time stays linear in the text.
-class CaselessSearcher {
+// time in the same way.
+class CaselessSearcher : public Searcher {
 public:
-    explicit CaselessSearcher(std::string_view needle) : needle_(needle), case_bits_(needle.size(), '\0') {
+    explicit CaselessSearcher(std::string_view needle) : Searcher(needle, true), case_bits_(needle.size(), '\0') {
         for (std::size_t i = 0; i < needle.size(); ++i) {
             if (is_lower_ascii(static_cast<unsigned char>(needle[i]))) case_bits_[i] = 0x20;
         }
@@ -254,14 +281,14 @@ public:
         exact_ = needle.size() <= probes_used_;
     }
 
-    // Matches that lie wholly inside p[0, n).
-    std::uint64_t count(const char* p, std::size_t n) const {
-        if (n < needle_.size()) return 0;
+    // The matches that lie wholly inside p[0, n), n being at least the
+    // needle's length.
+    std::uint64_t count_portable(const char* p, std::size_t n) const;
 #if QUORVEL_HAVE_AVX2
-        if (simd::has_avx2()) return count_avx2(p, n);
-#endif
-        return count_scalar(p, n);
+    QUORVEL_AVX2 std::uint64_t count_avx2(const char* p, std::size_t n) const {
+        return probes_used_ == 3 ? count_probed<3>(p, n) : count_probed<2>(p, n);
     }
+#endif
 
 private:
     static constexpr std::size_t kMaxProbes = 3;
@@ -340,22 +367,14 @@ private:
         return word_matches<std::uint64_t>(p, m - 8);
     }
 
-    // Matches that start in p[from, n - m], by the automaton, which reads
-    // the text's letters in lower case as the needle has them.
-    std::uint64_t count_kmp(const char* p, std::size_t n, std::size_t from) const {
-        return quorvel::count_kmp(needle_, border_, p, n, from, [](char c) {
-            return static_cast<char>(fold::lower_ascii(static_cast<unsigned char>(c)));
-        });
-    }
-
-    // Matches at the starts q in [from, to], one by one, adding what their
-    // comparisons cost to `work`.
-    std::uint64_t count_starts(const char* p, std::size_t from, std::size_t to, std::size_t& work) const {
+    // Matches at the starts q in [from, to], one by one, charging their
+    // comparisons to `budget`.
+    std::uint64_t count_starts(const char* p, std::size_t from, std::size_t to, Budget& budget) const {
         std::uint64_t found = 0;
         for (std::size_t q = from; q <= to; ++q) {
             if (!probes_hold(p + q)) continue;
             found += matches_at(p + q);
-            work += needle_.size() + kCandidateCost;
+            budget.charge();
         }
         return found;
     }
@@ -374,33 +393,7 @@ private:
         return ~(((diff & kLow7) + kLow7) | diff | kLow7);
     }
 
-    // Eight starts at a time, as words; the starts of a word where every
-    // probe holds somewhere are then tested one by one.
-    std::uint64_t count_scalar(const char* p, std::size_t n) const {
-        const std::size_t last = n - needle_.size();
-        std::uint64_t found = 0;
-        std::size_t work = 0;
-        std::size_t q = 0;
-        for (; q + 7 <= last; q += 8) {
-            simd::prefetch_ahead(p, q, n);
-            const std::uint64_t hits =
-                probe_word(p + q, probes_[0]) & probe_word(p + q, probes_[1]) & probe_word(p + q, probes_[2]);
-            if (hits == 0) continue;
-            if (exact_) {
-                found += static_cast<std::uint64_t>(__builtin_popcountll(hits));
-                continue;
-            }
-            found += count_starts(p, q, q + 7, work);
-            if (work > kWorkPerByte * q + kSlack) return found + count_kmp(p, n, q + 8);
-        }
-        return found + count_starts(p, q, last, work);
-    }
-
 #if QUORVEL_HAVE_AVX2
-    QUORVEL_AVX2 std::uint64_t count_avx2(const char* p, std::size_t n) const {
-        return probes_used_ == 3 ? count_probed<3>(p, n) : count_probed<2>(p, n);
-    }
-
     // With the first K probes, 32 starts at a time.
     template <std::size_t K>
     QUORVEL_AVX2_INLINE std::uint64_t count_probed(const char* p, std::size_t n) const {
@@ -415,7 +408,7 @@ private:
             wants[k] = _mm256_set1_epi8(probes_[k].want);
         }
         std::uint64_t found = 0;
-        std::size_t work = 0;
+        Budget budget(m);
         std::size_t q = 0;
         // While every load stays inside the text.
         for (; q + 31 <= last; q += 32) {
@@ -434,25 +427,44 @@ private:
             }
             while (hits != 0) {
                 found += matches_at(p + q + static_cast<std::size_t>(__builtin_ctz(hits)));
-                work += m + kCandidateCost;
+                budget.charge();
                 hits &= hits - 1;
             }
-            if (work > kWorkPerByte * q + kSlack) return found + count_kmp(p, n, q + 32);
+            if (budget.spent(q)) return found + count_kmp(p, n, q + 32);
         }
-        return found + count_starts(p, q, last, work);
+        return found + count_starts(p, q, last, budget);
     }
 #endif
 
-    std::string_view needle_;
     // 0x20 where the needle has a letter, 0 elsewhere, byte for byte.
     std::string case_bits_;
     // The probes candidates are tested on, probes_used_ of them (in every
     // slot, as the portable count reads them all).
     std::array<Probe, kMaxProbes> probes_{};
     std::size_t probes_used_ = 2;
-    bool exact_ = false;
-    mutable std::vector<std::size_t> border_;
 };
+
+// Eight starts at a time, as words; the starts of a word where every probe
+// holds somewhere are then tested one by one.
+std::uint64_t CaselessSearcher::count_portable(const char* p, std::size_t n) const {
+    const std::size_t last = n - needle_.size();
+    std::uint64_t found = 0;
+    Budget budget(needle_.size());
+    std::size_t q = 0;
+    for (; q + 7 <= last; q += 8) {
+        simd::prefetch_ahead(p, q, n);
+        const std::uint64_t hits =
+            probe_word(p + q, probes_[0]) & probe_word(p + q, probes_[1]) & probe_word(p + q, probes_[2]);
+        if (hits == 0) continue;
+        if (exact_) {
+            found += static_cast<std::uint64_t>(__builtin_popcountll(hits));
+            continue;
+        }
+        found += count_starts(p, q, q + 7, budget);
+        if (budget.spent(q)) return found + count_kmp(p, n, q + 8);
+    }
+    return found + count_starts(p, q, last, budget);
+}
 
 // A set of byte values, tested 32 bytes at a time by two table lookups on
 // each byte's nibbles.
@@ -464,23 +476,16 @@ public:
     }
 
     // Whether s holds a byte of the set, and its length in UTF-16 units.
-    struct Scan {
-        bool any = false;
-        std::uint64_t units = 0;
-    };
-    Scan scan(std::string_view s) const {
-#if QUORVEL_HAVE_AVX2
-        if (simd::has_avx2()) return scan_avx2(s.data(), s.size());
-#endif
-        Scan out;
+    ByteScan scan_portable(std::string_view s) const {
+        ByteScan out;
         for (const char c : s) out.any |= member_[static_cast<unsigned char>(c)];
-        out.units = utf8::utf16_length(s);
+        out.units = utf8::portable::utf16_length(s);
         return out;
     }
-
-private:
 #if QUORVEL_HAVE_AVX2
-    QUORVEL_AVX2 Scan scan_avx2(const char* p, std::size_t n) const {
+    QUORVEL_AVX2 ByteScan scan_avx2(std::string_view s) const {
+        const char* const p = s.data();
+        const std::size_t n = s.size();
         __m128i low128;
         __m128i high128;
         std::memcpy(&low128, low_.data(), 16);
@@ -490,12 +495,8 @@ private:
         const __m256i bit_of = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8,
                                                 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
         const __m256i nibble = _mm256_set1_epi8(0x0F);
-        // Bytes above 0xBF or below 0x80 (as signed bytes: above -65) start
-        // a character; bytes from 0xF0 start a surrogate pair.
-        const __m256i not_tail_above = _mm256_set1_epi8(-65);
-        const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
         __m256i found = _mm256_setzero_si256();
-        Scan out;
+        ByteScan out;
         std::size_t i = 0;
         for (; i + 32 <= n; i += 32) {
             simd::prefetch_ahead(p, i, n);
@@ -505,13 +506,10 @@ private:
             // The row for the low nibble, from the table for the byte's top bit.
             const __m256i row = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lo), _mm256_shuffle_epi8(high, lo), v);
             found = _mm256_or_si256(found, _mm256_and_si256(row, _mm256_shuffle_epi8(bit_of, hi)));
-            const auto starts = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v, not_tail_above)));
-            const auto fours =
-                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v)));
-            out.units += static_cast<std::uint64_t>(__builtin_popcount(starts) + __builtin_popcount(fours));
+            out.units += utf8::utf16_units(v);
         }
         out.any = !_mm256_testz_si256(found, found);
-        out.units += utf8::utf16_length(std::string_view(p + i, n - i));
+        out.units += utf8::portable::utf16_length(std::string_view(p + i, n - i));
         for (; i < n; ++i) out.any |= member_[static_cast<unsigned char>(p[i])];
         return out;
     }
@@ -523,6 +521,8 @@ private:
     std::array<unsigned char, 16> low_{};
     std::array<unsigned char, 16> high_{};
 };
+
+namespace {
 
 // Lead bytes of the characters that may have to be folded before the text
 // can be compared with `needle` (already folded): the other characters that
@@ -547,6 +547,8 @@ ByteSet may_need_folding(std::string_view needle) {
     }
     return set;
 }
+
+}  // namespace
 
 // The characters outside ASCII that fold onto a byte of an ASCII needle
 // (already folded), such as U+017F LATIN SMALL LETTER LONG S for a needle
@@ -579,12 +581,12 @@ public:
     const ByteSet& leads() const { return leads_; }
 
     // Whether s (whole characters) holds one of them.
-    bool held_in(std::string_view s) const {
+    bool held_in_portable(std::string_view s) const { return held_from(s.data(), s.size(), 0); }
 #if QUORVEL_HAVE_AVX2
-        if (simd::has_avx2()) return held_in_avx2(s.data(), s.size());
+    // 32 places at a time: each character below U+10000 compared byte by
+    // byte in the vectors at its offsets, each four-byte one folded.
+    QUORVEL_AVX2 bool held_in_avx2(std::string_view s) const;
 #endif
-        return held_from(s.data(), s.size(), 0);
-    }
 
 private:
     // UTF-8 of one of those below U+10000.
@@ -624,41 +626,43 @@ private:
         return false;
     }
 
-#if QUORVEL_HAVE_AVX2
-    // 32 places at a time: each character below U+10000 compared byte by
-    // byte in the vectors at its offsets, each four-byte one folded.
-    QUORVEL_AVX2 bool held_in_avx2(const char* p, std::size_t n) const {
-        const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
-        std::size_t i = 0;
-        // While the bytes after each of the 32 places, up to two more, can
-        // be read too.
-        for (; i + 34 <= n; i += 32) {
-            __m256i found = _mm256_setzero_si256();
-            for (const Encoding& e : encodings_) {
-                __m256i all = _mm256_set1_epi8(-1);
-                for (std::size_t k = 0; k < e.size; ++k) {
-                    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + k));
-                    all = _mm256_and_si256(all, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(e.bytes[k])));
-                }
-                found = _mm256_or_si256(found, all);
-            }
-            if (!_mm256_testz_si256(found, found)) return true;
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-            const __m256i at_least_f0 = _mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v);
-            auto fours = static_cast<std::uint32_t>(_mm256_movemask_epi8(at_least_f0));
-            for (; fours != 0; fours &= fours - 1) {
-                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(fours));
-                if (starts_one(p + at, n - at)) return true;
-            }
-        }
-        return held_from(p, n, i);
-    }
-#endif
-
     std::string_view needle_;
     ByteSet leads_;
     std::vector<Encoding> encodings_;
 };
+
+#if QUORVEL_HAVE_AVX2
+QUORVEL_AVX2 bool FoldingOntoAscii::held_in_avx2(std::string_view s) const {
+    const char* const p = s.data();
+    const std::size_t n = s.size();
+    const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
+    std::size_t i = 0;
+    // While the bytes after each of the 32 places, up to two more, can
+    // be read too.
+    for (; i + 34 <= n; i += 32) {
+        __m256i found = _mm256_setzero_si256();
+        for (const Encoding& e : encodings_) {
+            __m256i all = _mm256_set1_epi8(-1);
+            for (std::size_t k = 0; k < e.size; ++k) {
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + k));
+                all = _mm256_and_si256(all, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(e.bytes[k])));
+            }
+            found = _mm256_or_si256(found, all);
+        }
+        if (!_mm256_testz_si256(found, found)) return true;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i at_least_f0 = _mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v);
+        auto fours = static_cast<std::uint32_t>(_mm256_movemask_epi8(at_least_f0));
+        for (; fours != 0; fours &= fours - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(fours));
+            if (starts_one(p + at, n - at)) return true;
+        }
+    }
+    return held_from(p, n, i);
+}
+#endif
+
+namespace {
 
 bool is_ascii(std::string_view s) {
     for (const char c : s) {
@@ -667,22 +671,23 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
-// The text is counted in windows of about this many bytes, so that a folded
-// copy never needs to hold the whole text and stays in the cache.
-constexpr std::size_t kWindow = 1 << 16;
-
-// Counts a needle of m bytes with `searcher` in the text, window by window.
-// `classify(window)` gives the window's length in UTF-16 units and whether it
-// has to be folded before the searcher can count in it; a window that need
-// not be is counted where it lies.
+// Counts a needle of m bytes in the text, window by window: search(p, n)
+// gives the matches that lie wholly inside p[0, n), asked only when n is at
+// least m. `classify(window)` gives the window's length in UTF-16 units and
+// whether it has to be folded before it can be searched; a window that need
+// not be is searched where it lies.
 template <class Search, class Classify>
-Tally count_in_windows(std::string_view text, std::size_t m, const Search& searcher, const Classify& classify) {
+Tally count_in_windows(const Kernels& kernels, std::string_view text, std::size_t m, const Search& search,
+                       const Classify& classify) {
+    const auto count = [&search, m](const char* p, std::size_t n) -> std::uint64_t { return n < m ? 0 : search(p, n); };
     Tally t;
     // Each window is counted after the last m - 1 bytes of the one before
     // (the carry, kept at the front of the buffer as it was counted), so
     // that a match across the seam is seen once: it cannot lie wholly in the
     // carried bytes, which were too short for it.
-    const std::size_t window = kWindow > 4 * m ? kWindow : 4 * m;
+    // Windows of sizes::kWindow bytes, so that a folded copy never needs to
+    // hold the whole text and stays in the cache.
+    const std::size_t window = sizes::kWindow > 4 * m ? sizes::kWindow : 4 * m;
     const std::size_t keep = m - 1;
     // Not cleared: only what is written is read.
     const std::unique_ptr<char[]> buffer(new char[keep + fold::kMaxGrowth * (window + 3) + 1]);
@@ -694,20 +699,20 @@ Tally count_in_windows(std::string_view text, std::size_t m, const Search& searc
         while (end < text.size() && utf8::is_tail(static_cast<unsigned char>(text[end]))) ++end;
         const std::string_view part = text.substr(pos, end - pos);
         pos = end;
-        const ByteSet::Scan scan = classify(part);
+        const ByteScan scan = classify(part);
         t.units += scan.units;
         std::size_t filled;
         if (scan.any) {
-            filled = carry + fold::fold_into(part, buf + carry);
-            t.occurrences += searcher.count(buf, filled);
+            filled = carry + kernels.fold_into(part, buf + carry);
+            t.occurrences += count(buf, filled);
         } else {
             // Nothing here folds onto the needle: count in the text itself,
             // after the matches that start in the carry.
             const std::size_t head = part.size() < keep ? part.size() : keep;
             std::memcpy(buf + carry, part.data(), head);
             filled = carry + head;
-            if (carry > 0) t.occurrences += searcher.count(buf, filled);
-            t.occurrences += searcher.count(part.data(), part.size());
+            if (carry > 0) t.occurrences += count(buf, filled);
+            t.occurrences += count(part.data(), part.size());
             if (part.size() > keep) {
                 std::memcpy(buf, part.data() + part.size() - keep, keep);
                 carry = keep;
@@ -723,30 +728,62 @@ Tally count_in_windows(std::string_view text, std::size_t m, const Search& searc
 
 }  // namespace
 
-Tally tally(std::string_view text, std::string_view keyword) {
+std::uint64_t portable::count_exact(const ExactSearcher& searcher, const char* p, std::size_t n) {
+    return searcher.count_portable(p, n);
+}
+std::uint64_t portable::count_caseless(const CaselessSearcher& searcher, const char* p, std::size_t n) {
+    return searcher.count_portable(p, n);
+}
+ByteScan portable::scan_bytes(const ByteSet& set, std::string_view text) { return set.scan_portable(text); }
+bool portable::holds_folding_onto_ascii(const FoldingOntoAscii& folding, std::string_view text) {
+    return folding.held_in_portable(text);
+}
+
+#if QUORVEL_HAVE_AVX2
+std::uint64_t avx2::count_exact(const ExactSearcher& searcher, const char* p, std::size_t n) {
+    return searcher.count_avx2(p, n);
+}
+std::uint64_t avx2::count_caseless(const CaselessSearcher& searcher, const char* p, std::size_t n) {
+    return searcher.count_avx2(p, n);
+}
+ByteScan avx2::scan_bytes(const ByteSet& set, std::string_view text) { return set.scan_avx2(text); }
+bool avx2::holds_folding_onto_ascii(const FoldingOntoAscii& folding, std::string_view text) {
+    return folding.held_in_avx2(text);
+}
+#endif
+
+Tally tally(const Kernels& kernels, std::string_view text, std::string_view keyword) {
     if (keyword.empty()) {
         Tally t;
-        t.units = utf8::utf16_length(text);
+        t.units = kernels.utf16_length(text);
         return t;
     }
     std::string needle;
-    fold::append_folded(keyword, needle);
+    fold::append_folded(kernels, keyword, needle);
     if (is_ascii(needle)) {
         // Letters are compared without regard to case where the text lies;
         // only a window with a character outside ASCII that folds onto the
         // needle is folded first (the carry may then be in either form,
         // which the caseless comparison reads alike).
         const FoldingOntoAscii folding(needle);
-        const auto classify = [&folding](std::string_view part) {
-            ByteSet::Scan scan = folding.leads().scan(part);
-            scan.any = scan.any && folding.held_in(part);
+        const auto classify = [&kernels, &folding](std::string_view part) {
+            ByteScan scan = kernels.scan_bytes(folding.leads(), part);
+            scan.any = scan.any && kernels.holds_folding_onto_ascii(folding, part);
             return scan;
         };
-        return count_in_windows(text, needle.size(), CaselessSearcher(needle), classify);
+        const CaselessSearcher searcher(needle);
+        const auto search = [&kernels, &searcher](const char* p, std::size_t n) {
+            return kernels.count_caseless(searcher, p, n);
+        };
+        return count_in_windows(kernels, text, needle.size(), search, classify);
     }
     const ByteSet foldable = may_need_folding(needle);
-    const auto classify = [&foldable](std::string_view part) { return foldable.scan(part); };
-    return count_in_windows(text, needle.size(), Searcher(needle), classify);
+    const auto classify = [&kernels, &foldable](std::string_view part) { return kernels.scan_bytes(foldable, part); };
+    const ExactSearcher searcher(needle);
+    const auto search = [&kernels, &searcher](const char* p, std::size_t n) {
+        return kernels.count_exact(searcher, p, n);
+    };
+    return count_in_windows(kernels, text, needle.size(), search, classify);
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::count

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include "blanks.h"
 #include "count.h"
-#include "normalize.h"
+#include "kernels.h"
 #include "strip.h"
 #include "utf8.h"
+#include "with_kernels.h"
 
 namespace quorvel {
 namespace {
@@ -37,27 +39,34 @@ std::string format_density(std::uint64_t tenths) {
     return s;
 }
 
-std::string clean(std::string source) {
-    normalize(source);
-    return strip(std::move(source));
+std::string clean(const Kernels& kernels, std::string source) {
+    kernels.remove_blanks_and_entities(source, kernels);
+    return strip(std::move(source), kernels);
 }
 
+std::string clean(std::string source) { return clean(kernels::chosen(), std::move(source)); }
+
 std::uint64_t utf16_length(std::string_view text) {
-    if (first_invalid_utf8(text) == std::string_view::npos) return utf8::utf16_length(text);
-    return utf8::utf16_length(to_valid_utf8(text));
+    const Kernels& kernels = kernels::chosen();
+    if (kernels.first_invalid_utf8(text) == std::string_view::npos) return kernels.utf16_length(text);
+    return kernels.utf16_length(utf8::to_valid(kernels, text));
 }
+
+std::size_t first_invalid_utf8(std::string_view bytes) { return kernels::chosen().first_invalid_utf8(bytes); }
+
+std::string to_valid_utf8(std::string_view bytes) { return utf8::to_valid(kernels::chosen(), bytes); }
 
 namespace {
 
 // measure() on text known to be valid UTF-8.
-Outcome measure_valid(std::string_view cleaned, std::string_view keyword) {
-    const std::string kw = without_spaces(to_valid_utf8(keyword));
+Outcome measure_valid(const Kernels& kernels, std::string_view cleaned, std::string_view keyword) {
+    const std::string kw = without_spaces(utf8::to_valid(kernels, keyword));
 
-    const Tally tally = quorvel::tally(cleaned, kw);
+    const count::Tally tally = count::tally(kernels, cleaned, kw);
 
     Outcome out;
     out.characters = tally.units;
-    out.keyword_length = utf8::utf16_length(kw);
+    out.keyword_length = kernels.utf16_length(kw);
     const std::string chars = std::to_string(out.characters);
 
     if (out.characters < out.keyword_length) {
@@ -86,23 +95,31 @@ Outcome measure_valid(std::string_view cleaned, std::string_view keyword) {
 
 }  // namespace
 
-Outcome measure(std::string_view cleaned, std::string_view keyword) {
+Outcome measure(const Kernels& kernels, std::string_view cleaned, std::string_view keyword) {
     // A caller may hand in text that did not come from clean(); read it the
     // same way clean() reads its input.
     std::string valid_text;
-    if (first_invalid_utf8(cleaned) != std::string_view::npos) {
-        valid_text = to_valid_utf8(cleaned);
+    if (kernels.first_invalid_utf8(cleaned) != std::string_view::npos) {
+        valid_text = utf8::to_valid(kernels, cleaned);
         cleaned = valid_text;
     }
-    return measure_valid(cleaned, keyword);
+    return measure_valid(kernels, cleaned, keyword);
+}
+
+Outcome measure(std::string_view cleaned, std::string_view keyword) {
+    return measure(kernels::chosen(), cleaned, keyword);
+}
+
+Check check(const Kernels& kernels, std::string source, std::string_view keyword) {
+    Check c;
+    c.text = clean(kernels, std::move(source));
+    // What clean() gives is always valid UTF-8: no need to check it again.
+    c.outcome = measure_valid(kernels, c.text, keyword);
+    return c;
 }
 
 Check check(std::string source, std::string_view keyword) {
-    Check c;
-    c.text = clean(std::move(source));
-    // What clean() gives is always valid UTF-8: no need to check it again.
-    c.outcome = measure_valid(c.text, keyword);
-    return c;
+    return check(kernels::chosen(), std::move(source), keyword);
 }
 
 }  // namespace quorvel

@@ -100,8 +100,7 @@ std::size_t fold_into_scalar(const BmpTables& tables, const char* p, std::size_t
     while (i < n) {
         // ASCII runs: eight bytes at a time, lower-casing in the word.
         if (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
+            std::uint64_t w = simd::load<std::uint64_t>(p + i);
             if ((w & 0x8080808080808080ULL) == 0) {
                 // Set bit 5 of every byte in 'A'..'Z'.
                 const std::uint64_t heptets = w & 0x7F7F7F7F7F7F7F7FULL;
@@ -153,18 +152,20 @@ char32_t fold(char32_t c) {
     return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
 
-std::size_t fold_into(std::string_view valid, char* out) {
-    const BmpTables& tables = bmp_tables();
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) return fold_into_avx2(tables, valid.data(), valid.size(), out);
-#endif
-    return fold_into_scalar(tables, valid.data(), valid.size(), out);
+std::size_t portable::fold_into(std::string_view valid, char* out) {
+    return fold_into_scalar(bmp_tables(), valid.data(), valid.size(), out);
 }
 
-void append_folded(std::string_view valid, std::string& out) {
+#if QUORVEL_HAVE_AVX2
+std::size_t avx2::fold_into(std::string_view valid, char* out) {
+    return fold_into_avx2(bmp_tables(), valid.data(), valid.size(), out);
+}
+#endif
+
+void append_folded(const Kernels& kernels, std::string_view valid, std::string& out) {
     const std::size_t base = out.size();
     out.resize(base + kMaxGrowth * valid.size());
-    out.resize(base + fold_into(valid, out.data() + base));
+    out.resize(base + kernels.fold_into(valid, out.data() + base));
 }
 
 std::span<const std::pair<char32_t, char32_t>> others_folding_to(char32_t c) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "kernels.h"
+
 namespace quorvel::fold {
 
 // An ASCII byte with 'A'..'Z' in lower case; every other byte as it is.
@@ -22,12 +24,18 @@ char32_t fold(char32_t c);
 // ASCII, and a longer character to at most four bytes.
 constexpr std::size_t kMaxGrowth = 2;
 
-// Writes the simple case fold of valid UTF-8 text to out, which has room for
-// kMaxGrowth * valid.size() bytes; returns how many bytes it wrote.
+// The kernels behind Kernels::fold_into: writes the simple case fold of
+// valid UTF-8 text to out, which has room for kMaxGrowth * valid.size()
+// bytes, and returns how many bytes it wrote.
+namespace portable {
 std::size_t fold_into(std::string_view valid, char* out);
+}
+namespace avx2 {
+std::size_t fold_into(std::string_view valid, char* out);
+}
 
 // Appends the simple case fold of valid UTF-8 text to out.
-void append_folded(std::string_view valid, std::string& out);
+void append_folded(const Kernels& kernels, std::string_view valid, std::string& out);
 
 // The characters below U+10000, other than c, whose simple fold is c, as
 // pairs (c, character). Characters from U+10000 on are not listed: callers

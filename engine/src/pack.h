@@ -1,15 +1,60 @@
-// Packing the bytes of a vector that are kept to the front, for the stages
-// that move their output down inside the buffer they read.
+// Moving kept bytes down inside the buffer they are read from, for the
+// stages that write their output behind the point they read: copying runs,
+// and packing the kept bytes of a vector to the front.
 #ifndef QUORVEL_ENGINE_PACK_H
 #define QUORVEL_ENGINE_PACK_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "simd.h"
 
 namespace quorvel::pack {
+
+// Copies N bytes, all read before any is written.
+template <std::size_t N>
+inline void copy_fixed(char* dst, const char* src) {
+    char t[N];
+    std::memcpy(t, src, N);
+    std::memcpy(dst, t, N);
+}
+
+// Copies len bytes (at most 32) from src to dst in two moves that overlap
+// each other where len is not a power of two. The ranges may overlap only
+// with dst at least sixteen bytes below src.
+inline void copy_short(char* dst, const char* src, std::size_t len) {
+    if (len >= 16) {
+        copy_fixed<16>(dst, src);
+        copy_fixed<16>(dst + len - 16, src + len - 16);
+    } else if (len >= 8) {
+        copy_fixed<8>(dst, src);
+        copy_fixed<8>(dst + len - 8, src + len - 8);
+    } else {
+        for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+    }
+}
+
+// Copies len bytes down from src to dst (dst < src) inside one buffer. When
+// they are at least sixteen bytes apart, in sixteen-byte moves that never
+// read a byte already overwritten (nor past the source) and never write
+// past the destination.
+inline void copy_down(char* dst, const char* src, std::size_t len) {
+    if (len == 0 || dst == src) return;
+    if (static_cast<std::size_t>(src - dst) < 16) {
+        std::memmove(dst, src, len);
+        return;
+    }
+    if (len < 16) {
+        copy_short(dst, src, len);
+        return;
+    }
+    const char* const end = src + len;
+    char* const out_end = dst + len;
+    for (; end - src >= 16; src += 16, dst += 16) copy_fixed<16>(dst, src);
+    if (src != end) copy_fixed<16>(out_end - 16, end - 16);
+}
 
 #if QUORVEL_HAVE_AVX2
 

@@ -1,16 +1,17 @@
-// Which vector instructions the engine may use. The engine is built for any
-// x86-64 processor; the stages that gain most from 32-byte vectors have an
-// AVX2 version beside a portable one, chosen at run time by has_avx2().
+// Building blocks of the engine's scans: the attributes of the functions
+// that use AVX2, asking for memory ahead of a loop, and reading a word from
+// bytes at any address.
 //
-// Building with QUORVEL_ENGINE_NO_SIMD defined leaves only the portable
-// versions, so that they can be tested on a machine that has AVX2.
+// The engine is built for any x86-64 processor. The scans that gain most
+// from 32-byte vectors have an AVX2 version beside the portable one; which
+// set of scans a check uses is chosen once, in kernels.cpp.
 #ifndef QUORVEL_ENGINE_SIMD_H
 #define QUORVEL_ENGINE_SIMD_H
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(QUORVEL_ENGINE_NO_SIMD)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUORVEL_HAVE_AVX2 1
 #include <immintrin.h>
-// For functions that use AVX2; only ever called when has_avx2() is true.
+// For functions that use AVX2; only ever reached through the AVX2 kernels.
 #define QUORVEL_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 // For the small helpers of those functions, so that they are inlined there.
 #define QUORVEL_AVX2_INLINE __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline
@@ -24,6 +25,7 @@
 #endif
 
 #include <cstddef>
+#include <cstring>
 
 namespace quorvel::simd {
 
@@ -42,9 +44,14 @@ inline void prefetch(const char* p, std::size_t at, std::size_t n) {
 // Asks for the cache line kPrefetchAhead bytes past p[i].
 inline void prefetch_ahead(const char* p, std::size_t i, std::size_t n) { prefetch(p, i + kPrefetchAhead, n); }
 
-// True when the processor and the operating system support AVX2 (with the
-// BMI1 and POPCNT instructions every AVX2 processor has). Worked out once.
-bool has_avx2();
+// The sizeof(T) bytes at p as a T (an unsigned integer), whatever p's
+// alignment.
+template <class T>
+inline T load(const char* p) {
+    T x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
 
 }  // namespace quorvel::simd
 

@@ -1,21 +1,23 @@
 #include "strip.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "pack.h"
-#include "rope.h"
+#include "piece_list.h"
 #include "simd.h"
 
 namespace quorvel {
 namespace {
 
-// Put after the text so that every search for a script closer finds one. It
-// is never copied onto the text: it comes last in every rope, and it can
-// neither hold nor complete a meta prefix (which has no "<" after its
-// first byte, while the guard starts with one).
+// Put after the text so that every search for a script opener or closer
+// finds one. It is never copied onto the text: it comes last in every piece
+// list, and no match of a meta prefix, a script opener or a script closer
+// can start before it and run into it (none of them has a "<" after its
+// first byte, and the guard starts with one).
 constexpr std::string_view kGuard = "<script></script>";
 
 constexpr std::string_view kDescription = "<metaname=descriptioncontent=";
@@ -23,40 +25,9 @@ constexpr std::string_view kKeywords = "<metaname=keywordscontent=";
 constexpr std::string_view kScriptOpen = "<script";
 constexpr std::string_view kScriptClose = "</script>";
 
-inline void copy16(char* dst, const char* src) {
-    char t[16];
-    std::memcpy(t, src, 16);
-    std::memcpy(dst, t, 16);
-}
+}  // namespace
 
-inline void copy8(char* dst, const char* src) {
-    char t[8];
-    std::memcpy(t, src, 8);
-    std::memcpy(dst, t, 8);
-}
-
-// Copies len bytes down from src to dst (dst < src) inside one buffer. When
-// they are at least sixteen bytes apart, in sixteen-byte moves that never
-// read a byte already overwritten (nor past the source) and never write
-// past the destination.
-inline void copy_down(char* dst, const char* src, std::size_t len) {
-    if (len == 0 || dst == src) return;
-    if (static_cast<std::size_t>(src - dst) < 16) {
-        std::memmove(dst, src, len);
-        return;
-    }
-    if (len >= 16) {
-        const char* const end = src + len;
-        char* const out_end = dst + len;
-        for (; end - src >= 16; src += 16, dst += 16) copy16(dst, src);
-        if (src != end) copy16(out_end - 16, end - 16);
-    } else if (len >= 8) {
-        copy8(dst, src);
-        copy8(dst + len - 8, src + len - 8);
-    } else {
-        for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
-    }
-}
+namespace tags {
 
 // Where the kept text goes. The meta contents come first in the cleaned
 // text but are read before the page's own text, so what is kept of them
@@ -66,17 +37,17 @@ inline void copy_down(char* dst, const char* src, std::size_t len) {
 // kept aside, which is copied in front at the end.
 class Output {
 public:
-    enum Mode { Aside, InPlace, After };
+    enum Mode { Aside, InPlace };
 
     explicit Output(char* buf) : buf_(buf) {}
 
     void set_mode(Mode mode) { mode_ = mode; }
 
     void put(const char* p, std::size_t len) {
-        switch (mode_) {
-            case Aside: front_.append(p, len); break;
-            case After: back_.append(p, len); break;
-            case InPlace: put_in_place(p, len); break;
+        if (mode_ == Aside) {
+            front_.append(p, len);
+        } else {
+            put_in_place(p, len);
         }
     }
 
@@ -93,7 +64,6 @@ public:
             text.resize(w_);
             text.insert(0, front_);
         }
-        text.append(back_);
     }
 
     // Where the text kept from the page's own text at `read` goes, to be
@@ -118,7 +88,7 @@ private:
     void put_in_place(const char* p, std::size_t len) {
         if (len == 0) return;
         make_room(p);
-        copy_down(buf_ + w_, p, len);
+        pack::copy_down(buf_ + w_, p, len);
         w_ += len;
     }
 
@@ -127,7 +97,6 @@ private:
     bool room_made_ = false;
     Mode mode_ = Aside;
     std::string front_;
-    std::string back_;
 };
 
 // The server and tag stages as one scanner over the text the script stage
@@ -137,9 +106,9 @@ private:
 // through the next ">". So outside a tag, "<%" opens a server block and any
 // other "<" a tag; inside a tag, "<%" still opens a server block (whose "%>"
 // hides any ">" in it) and only ">" ends the tag. An opener with no closer
-// removes everything after it, which is also what the "<%" and "<" appended
-// at the end do; so nothing is left to do at the end.
-class TagScanner {
+// removes everything after it, so a block or tag still open when the text
+// ends needs nothing more.
+class Scanner {
 public:
     template <class Scan, class Out>
     void feed(const char* p, std::size_t n, Out& out) {
@@ -263,6 +232,8 @@ private:
     bool percent_ = false;     // inside a server block, the byte before was "%"
 };
 
+namespace {
+
 // The scanner's searches, byte by byte.
 struct PortableScan {
     static constexpr bool kChunks = false;
@@ -356,40 +327,43 @@ struct Avx2Scan {
     }
 };
 
-QUORVEL_AVX2_FLATTEN void feed_avx2(TagScanner& tags, const char* p, std::size_t n, Output& out) {
-    tags.feed<Avx2Scan>(p, n, out);
+#endif
+
+}  // namespace
+
+void portable::feed_tags(Scanner& scanner, std::string_view run, Output& out) {
+    scanner.feed<PortableScan>(run.data(), run.size(), out);
+}
+
+#if QUORVEL_HAVE_AVX2
+QUORVEL_AVX2_FLATTEN void avx2::feed_tags(Scanner& scanner, std::string_view run, Output& out) {
+    scanner.feed<Avx2Scan>(run.data(), run.size(), out);
 }
 #endif
 
-void feed(TagScanner& tags, std::string_view run, Output& out) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) {
-        feed_avx2(tags, run.data(), run.size(), out);
-        return;
-    }
-#endif
-    tags.feed<PortableScan>(run.data(), run.size(), out);
-}
+}  // namespace tags
+
+namespace {
 
 // The pieces of `from` between `begin` and `end`, pushed onto `to`.
-void push_range(const Rope& from, std::size_t begin, std::size_t end, Rope& to) {
+void push_range(const PieceList& from, std::size_t begin, std::size_t end, PieceList& to) {
     from.for_each(begin, end, [&to](std::size_t, std::string_view run) { to.push(run); });
 }
 
 }  // namespace
 
-std::string strip(std::string normalized) {
-    const std::string_view base = normalized;
+std::string strip(std::string text, const Kernels& kernels) {
+    const std::string_view base = text;
 
     // The description content goes in front of the whole text, then the
     // keywords content, searched for in what that left, in front of it all.
-    Rope page;
+    PieceList page(kernels);
     page.push(base);
     page.push(kGuard);
-    Rope description;
-    std::size_t description_from = Rope::npos;  // in the page; no ">" up to description_to
-    std::size_t description_to = Rope::npos;    // the first ">" after it
-    if (const Rope::Match m = page.find_folded(kDescription, 0)) {
+    PieceList description(kernels);
+    std::size_t description_from = PieceList::npos;  // in the page; no ">" up to description_to
+    std::size_t description_to = PieceList::npos;    // the first ">" after it
+    if (const PieceList::Match m = page.find_folded(kDescription, 0)) {
         description_from = m.pos + m.len;
         description_to = page.find('>', description_from);
         push_range(page, description_from, description_to, description);
@@ -397,17 +371,21 @@ std::string strip(std::string normalized) {
     // The first ">" in the page at or after `from` (the guard holds one), not
     // searching again what the search for the description's end went over.
     const auto page_gt = [&](std::size_t from) {
-        if (description_from == Rope::npos || from > description_to) return page.find('>', from);
+        if (description_from == PieceList::npos || from > description_to) return page.find('>', from);
         if (from >= description_from) return description_to;
         const std::size_t gt = page.find('>', from, description_from);
-        return gt != Rope::npos ? gt : description_to;
+        return gt != PieceList::npos ? gt : description_to;
     };
 
-    Rope with_description = description;
+    PieceList with_description = description;
     with_description.push(base);
     with_description.push(kGuard);
-    Rope working;
-    if (const Rope::Match m = with_description.find_folded(kKeywords, 0)) {
+    // The keywords content (at most four pieces: both of the description,
+    // the text and the head of the guard), the description content (at most
+    // two: the end of the text and the head of the guard), the text and the
+    // guard: at most PieceList::kMaxPieces.
+    PieceList working(kernels);
+    if (const PieceList::Match m = with_description.find_folded(kKeywords, 0)) {
         const std::size_t from = m.pos + m.len;
         // The description holds no ">": it ends before the first one.
         const std::size_t in_page = from > description.size() ? from - description.size() : 0;
@@ -415,32 +393,33 @@ std::string strip(std::string normalized) {
     }
     push_range(description, 0, description.size(), working);
     const std::size_t text_piece = working.push(base);
-    const std::size_t guard_piece = working.push(kGuard);
+    [[maybe_unused]] const std::size_t guard_start = working.size();
+    working.push(kGuard);
 
-    Output out(normalized.data());
-    TagScanner tags;
+    tags::Output out(text.data());
+    tags::Scanner tags;
     const auto keep = [&](std::size_t piece, std::string_view run) {
-        out.set_mode(piece == text_piece ? Output::InPlace : piece < guard_piece ? Output::Aside : Output::After);
-        feed(tags, run, out);
+        out.set_mode(piece == text_piece ? tags::Output::InPlace : tags::Output::Aside);
+        kernels.feed_tags(tags, run, out);
     };
 
-    // Script blocks: from each "<script" through the next "</script>". The
-    // guard's closer ends any block that has none of its own, and the guard
-    // itself goes too.
-    std::size_t pos = 0;
-    for (;;) {
-        const Rope::Match open = working.find_folded(kScriptOpen, pos);
-        if (!open) {
-            working.for_each(pos, working.size(), keep);
-            break;
-        }
+    // Script blocks: from each "<script" through the next "</script>". Since
+    // no match runs into the guard from before it, a search for an opener
+    // from before the guard finds one there at the latest, and the search
+    // for its closer finds one there at the latest too: the guard's own,
+    // which ends the list, or one that ends before the guard. So every
+    // opener and closer is found, what is kept ends before the guard, and
+    // the guard goes with the last block.
+    for (std::size_t pos = 0; pos < working.size();) {
+        const PieceList::Match open = working.find_folded(kScriptOpen, pos);
+        assert(open && open.pos <= guard_start);
         working.for_each(pos, open.pos, keep);
-        const Rope::Match close = working.find_folded(kScriptClose, open.pos);
-        if (!close) break;
+        const PieceList::Match close = working.find_folded(kScriptClose, open.pos);
+        assert(close && (close.pos + close.len <= guard_start || close.pos + close.len == working.size()));
         pos = close.pos + close.len;
     }
-    out.finish(normalized);
-    return normalized;
+    out.finish(text);
+    return text;
 }
 
 }  // namespace quorvel

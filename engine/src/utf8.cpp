@@ -2,19 +2,14 @@
 
 #include <cstring>
 
-#include "quorvel/density.h"
-#include "simd.h"
+#include "sizes.h"
 
 namespace quorvel::utf8 {
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+using simd::load;
 
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 // Where a scalar validation stopped: at the first invalid byte, or at the
 // first character boundary at or past the point it was asked to reach.
@@ -29,7 +24,7 @@ Stop validate_scalar(const char* s, std::size_t n, std::size_t from, std::size_t
     std::size_t i = from;
     while (i < until) {
         simd::prefetch_ahead(s, i, n);
-        if (i + 16 <= n && ((load8(s + i) | load8(s + i + 8)) & kHighBits) == 0) {
+        if (i + 16 <= n && ((load<std::uint64_t>(s + i) | load<std::uint64_t>(s + i + 8)) & kHighBits) == 0) {
             i += 16;
             continue;
         }
@@ -48,7 +43,7 @@ std::uint64_t utf16_length_scalar(const char* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         simd::prefetch_ahead(p, i, n);
-        const std::uint64_t w = load8(p + i);
+        const std::uint64_t w = load<std::uint64_t>(p + i);
         if ((w & kHighBits) == 0) {
             units += 8;
             continue;
@@ -67,23 +62,35 @@ std::uint64_t utf16_length_scalar(const char* p, std::size_t n) {
 
 #if QUORVEL_HAVE_AVX2
 
-// Validation 32 bytes at a time by the lookup-table method: three table
-// lookups on the nibbles of each byte and the byte before it flag every
-// malformed pair, and the bytes two and three back tell where a continuation
-// byte must follow a three- or four-byte lead.
+// Validation 32 bytes at a time, by the lookup algorithm of John Keiser and
+// Daniel Lemire, "Validating UTF-8 in less than one instruction per byte",
+// Software: Practice and Experience 51(5), 2021.
+//
+// Every error of UTF-8 shows in a pair of adjacent bytes, except a missing
+// or stray third or fourth byte. So each byte is looked at together with the
+// byte before it: three 16-entry tables, looked up by the high nibble of the
+// first byte of the pair, by its low nibble, and by the high nibble of the
+// second byte, each give a set of the errors that byte could be part of; an
+// error that all three name is there. The bytes two and three back then tell
+// where a lead of three or four bytes asks for a continuation byte that the
+// pair check took for one too many.
+//
+// The errors, one bit each, as (first byte, second byte):
 namespace bits {
-constexpr unsigned char kTooShort = 1 << 0;   // lead, then not a continuation
-constexpr unsigned char kTooLong = 1 << 1;    // ASCII, then a continuation
-constexpr unsigned char kOverlong3 = 1 << 2;  // E0 80..9F
-constexpr unsigned char kTooLarge = 1 << 3;   // F4 90..BF, F5.. anything
-constexpr unsigned char kSurrogate = 1 << 4;  // ED A0..BF
-constexpr unsigned char kOverlong2 = 1 << 5;  // C0, C1
-constexpr unsigned char kTooLarge1000 = 1 << 6;  // F5.. 80..8F
-constexpr unsigned char kOverlong4 = 1 << 6;     // F0 80..8F
-constexpr unsigned char kTwoConts = 1 << 7;      // continuation, then continuation
+constexpr unsigned char kTooShort = 1 << 0;      // a lead, then no continuation
+constexpr unsigned char kTooLong = 1 << 1;       // ASCII, then a continuation
+constexpr unsigned char kOverlong3 = 1 << 2;     // E0, then 80..9F
+constexpr unsigned char kTooLarge = 1 << 3;      // F4, then 90..BF; F5..FF, then 90..BF
+constexpr unsigned char kSurrogate = 1 << 4;     // ED, then A0..BF
+constexpr unsigned char kOverlong2 = 1 << 5;     // C0 or C1, then a continuation
+constexpr unsigned char kTooLarge1000 = 1 << 6;  // F5..FF, then 80..8F
+constexpr unsigned char kOverlong4 = 1 << 6;     // F0, then 80..8F (shares a bit: no byte is both F0 and F5..FF)
+constexpr unsigned char kTwoConts = 1 << 7;      // a continuation, then another
+// The errors that the first byte's low nibble has no say in.
 constexpr unsigned char kCarry = kTooShort | kTooLong | kTwoConts;
 }  // namespace bits
 
+// The 16 bytes t, in both halves of a vector, for looking up nibbles.
 QUORVEL_AVX2_INLINE __m256i table16(unsigned char t0, unsigned char t1, unsigned char t2, unsigned char t3,
                                     unsigned char t4, unsigned char t5, unsigned char t6, unsigned char t7,
                                     unsigned char t8, unsigned char t9, unsigned char t10, unsigned char t11,
@@ -123,27 +130,71 @@ QUORVEL_AVX2_INLINE Avx2Utf8 avx2_utf8_start() {
 QUORVEL_AVX2_INLINE void avx2_utf8_check(Avx2Utf8& st, __m256i in) {
     using namespace bits;
     const __m256i prev1 = shifted_in<1>(in, st.prev);
+    // By the high nibble of the first byte: what it can start.
     const __m256i byte1_high = _mm256_shuffle_epi8(
-        table16(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
-                kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
-                kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        table16(
+            // 0_ to 7_, ASCII: a continuation after it has no lead.
+            kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+            // 8_ to B_, a continuation: another after it is wrong unless a
+            // lead further back asked for it (see must_be_cont below).
+            kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+            // C_, lead of two bytes: needs a continuation; C0 and C1 would
+            // spell a character below U+0080.
+            kTooShort | kOverlong2,
+            // D_, lead of two bytes.
+            kTooShort,
+            // E_, lead of three bytes: E0 must not spell a character below
+            // U+0800, ED none of the surrogates D800..DFFF.
+            kTooShort | kOverlong3 | kSurrogate,
+            // F_, lead of four bytes: F0 must not spell a character below
+            // U+10000, F4 none past U+10FFFF, and F5 to FF lead nothing.
+            kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
         high_nibbles(prev1));
+    // By the low nibble of the first byte: which of those leads it is. The
+    // errors that need no particular lead pass through every row.
     constexpr unsigned char kLarge = kCarry | kTooLarge | kTooLarge1000;
     const __m256i byte1_low = _mm256_shuffle_epi8(
-        table16(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
-                kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge),
+        table16(
+            // _0: C0, E0 and F0, the leads that could spell a character
+            // with fewer bytes.
+            kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+            // _1: C1, which could too.
+            kCarry | kOverlong2,
+            // _2, _3: nothing more.
+            kCarry, kCarry,
+            // _4: F4, which could spell a character past U+10FFFF.
+            kCarry | kTooLarge,
+            // _5 to _C: as a four-byte lead (F5..FC), too large whatever
+            // follows.
+            kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+            // _D: ED, which could spell a surrogate; FD, too large.
+            kLarge | kSurrogate,
+            // _E, _F: FE and FF, too large.
+            kLarge, kLarge),
         _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
+    // By the high nibble of the second byte: what it can follow.
     constexpr unsigned char kCont = kTooLong | kOverlong2 | kTwoConts;
     const __m256i byte2_high = _mm256_shuffle_epi8(
-        table16(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-                kCont | kOverlong3 | kTooLarge1000 | kOverlong4, kCont | kOverlong3 | kTooLarge,
-                kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
-                kTooShort),
+        table16(
+            // 0_ to 7_, ASCII: wrong after a lead.
+            kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+            // 80..8F, a continuation: wrong after ASCII, C0, C1 or another
+            // continuation; after E0, F0 or F5..FF too.
+            kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
+            // 90..9F: wrong after E0 and after F4 or above.
+            kCont | kOverlong3 | kTooLarge,
+            // A0..AF, B0..BF: wrong after ED and after F4 or above.
+            kCont | kSurrogate | kTooLarge, kCont | kSurrogate | kTooLarge,
+            // C_ to F_, a lead: wrong after a lead.
+            kTooShort, kTooShort, kTooShort, kTooShort),
         high_nibbles(in));
     const __m256i special = _mm256_and_si256(_mm256_and_si256(byte1_high, byte1_low), byte2_high);
 
-    // Third and fourth bytes of sequences must be continuations; the pair
-    // check above flags them as "two continuations", which this cancels.
+    // The pair check flags every continuation that follows another as one
+    // too many (kTwoConts, the top bit). Where the byte two back is E0 or
+    // above, or the byte three back F0 or above, a lead asked for that
+    // continuation: the XOR clears the flag there, and sets it where the
+    // continuation asked for is missing.
     const __m256i third = _mm256_subs_epu8(shifted_in<2>(in, st.prev), _mm256_set1_epi8(0xE0 - 0x80));
     const __m256i fourth = _mm256_subs_epu8(shifted_in<3>(in, st.prev), _mm256_set1_epi8(0xF0 - 0x80));
     const __m256i must_be_cont =
@@ -170,17 +221,16 @@ QUORVEL_AVX2_INLINE void avx2_utf8_block64(Avx2Utf8& st, const char* p) {
 QUORVEL_AVX2_INLINE bool avx2_utf8_bad(const Avx2Utf8& st) { return !_mm256_testz_si256(st.error, st.error); }
 
 // The vector check goes through the bytes in chunks, starting small and
-// doubling, so that finding an early invalid byte costs in proportion to its
-// distance. When a chunk holds an error, the scalar check pins it down from
-// the last character that started before the chunk.
-constexpr std::size_t kFirstChunk = 64;
-constexpr std::size_t kLastChunk = 4096;
+// doubling (sizes::kFirstChunk to sizes::kLastChunk), so that finding an
+// early invalid byte costs in proportion to its distance. When a chunk holds
+// an error, the scalar check pins it down from the last character that
+// started before the chunk.
 
 QUORVEL_AVX2 std::size_t first_invalid_avx2(const char* s, std::size_t n) {
     std::size_t pos = 0;  // a character boundary; everything before it is valid
     while (pos < n) {
         Avx2Utf8 st = avx2_utf8_start();
-        std::size_t chunk = kFirstChunk;
+        std::size_t chunk = sizes::kFirstChunk;
         std::size_t i = pos;
         std::size_t chunk_start = pos;
         bool bad = false;
@@ -202,7 +252,7 @@ QUORVEL_AVX2 std::size_t first_invalid_avx2(const char* s, std::size_t n) {
                 bad = true;
                 break;
             }
-            if (chunk < kLastChunk) chunk *= 2;
+            if (chunk < sizes::kLastChunk) chunk *= 2;
         }
         if (!bad) return std::string_view::npos;
         // Everything before the last character that starts before the chunk
@@ -217,24 +267,6 @@ QUORVEL_AVX2 std::size_t first_invalid_avx2(const char* s, std::size_t n) {
         pos = stop.pos;
     }
     return std::string_view::npos;
-}
-
-QUORVEL_AVX2 std::uint64_t utf16_length_avx2(const char* p, std::size_t n) {
-    // Bytes above 0xBF or below 0x80 (as signed bytes: above -65) start a
-    // character; bytes from 0xF0 start a surrogate pair.
-    const __m256i not_tail_above = _mm256_set1_epi8(-65);
-    const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
-    std::uint64_t units = 0;
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        simd::prefetch_ahead(p, i, n);
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const auto starts = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v, not_tail_above)));
-        const auto fours =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v)));
-        units += static_cast<std::uint64_t>(__builtin_popcount(starts) + __builtin_popcount(fours));
-    }
-    return units + utf16_length_scalar(p + i, n - i);
 }
 
 #endif
@@ -266,29 +298,39 @@ void append(std::string& out, char32_t c) {
     out.append(buf, n);
 }
 
-std::uint64_t utf16_length(std::string_view valid) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) return utf16_length_avx2(valid.data(), valid.size());
-#endif
-    return utf16_length_scalar(valid.data(), valid.size());
-}
+namespace portable {
 
 std::size_t first_invalid(std::string_view bytes) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) return first_invalid_avx2(bytes.data(), bytes.size());
-#endif
     const Stop stop = validate_scalar(bytes.data(), bytes.size(), 0, bytes.size());
     return stop.invalid ? stop.pos : std::string_view::npos;
 }
 
-}  // namespace quorvel::utf8
+std::uint64_t utf16_length(std::string_view valid) { return utf16_length_scalar(valid.data(), valid.size()); }
 
-namespace quorvel {
+}  // namespace portable
 
-std::size_t first_invalid_utf8(std::string_view bytes) { return utf8::first_invalid(bytes); }
+#if QUORVEL_HAVE_AVX2
+namespace avx2 {
 
-std::string to_valid_utf8(std::string_view bytes) {
-    std::size_t bad = utf8::first_invalid(bytes);
+std::size_t first_invalid(std::string_view bytes) { return first_invalid_avx2(bytes.data(), bytes.size()); }
+
+QUORVEL_AVX2 std::uint64_t utf16_length(std::string_view valid) {
+    const char* const p = valid.data();
+    const std::size_t n = valid.size();
+    std::uint64_t units = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        simd::prefetch_ahead(p, i, n);
+        units += utf16_units(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+    }
+    return units + utf16_length_scalar(p + i, n - i);
+}
+
+}  // namespace avx2
+#endif
+
+std::string to_valid(const Kernels& kernels, std::string_view bytes) {
+    std::size_t bad = kernels.first_invalid_utf8(bytes);
     if (bad == std::string_view::npos) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + 16);
@@ -297,12 +339,12 @@ std::string to_valid_utf8(std::string_view bytes) {
         out.append(bytes.substr(i, bad - i));
         // A run of invalid bytes, each read as U+FFFD.
         i = bad;
-        while (i < bytes.size() && utf8::sequence_length(bytes, i) == 0) {
+        while (i < bytes.size() && sequence_length(bytes, i) == 0) {
             out.append("\xEF\xBF\xBD");
             ++i;
         }
         if (i == bytes.size()) return out;
-        const std::size_t next = utf8::first_invalid(bytes.substr(i));
+        const std::size_t next = kernels.first_invalid_utf8(bytes.substr(i));
         if (next == std::string_view::npos) {
             out.append(bytes.substr(i));
             return out;
@@ -311,4 +353,4 @@ std::string to_valid_utf8(std::string_view bytes) {
     }
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::utf8

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "kernels.h"
+#include "simd.h"
+
 namespace quorvel::utf8 {
 
 inline bool is_tail(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -57,12 +60,37 @@ inline std::size_t lead_length(unsigned char b0) { return b0 < 0x80 ? 1 : b0 < 0
 // Appends the UTF-8 encoding of code point c.
 void append(std::string& out, char32_t c);
 
-// UTF-16 length of valid UTF-8: one unit per sequence, two for four-byte ones.
-std::uint64_t utf16_length(std::string_view valid);
+// The input with every byte that is not part of a well-formed sequence
+// replaced by U+FFFD (EF BF BD); valid input comes back unchanged.
+std::string to_valid(const Kernels& kernels, std::string_view bytes);
 
-// Offset of the first byte that is not part of a well-formed sequence, or
-// npos when all of them are.
+// The kernels behind Kernels::first_invalid_utf8, the offset of the first
+// byte that is not part of a well-formed sequence (npos when all of them
+// are), and Kernels::utf16_length, the UTF-16 length of valid UTF-8: one unit
+// per sequence, two for four-byte ones.
+namespace portable {
 std::size_t first_invalid(std::string_view bytes);
+std::uint64_t utf16_length(std::string_view valid);
+}  // namespace portable
+namespace avx2 {
+std::size_t first_invalid(std::string_view bytes);
+std::uint64_t utf16_length(std::string_view valid);
+}  // namespace avx2
+
+#if QUORVEL_HAVE_AVX2
+// The UTF-16 units that the 32 bytes of v start: one for each byte that is
+// not a continuation byte, and one more for each lead of a four-byte
+// sequence (a surrogate pair in UTF-16).
+QUORVEL_AVX2_INLINE unsigned utf16_units(__m256i v) {
+    // Bytes above 0xBF or below 0x80 (as signed bytes: above -65) start a
+    // character; bytes from 0xF0 start a surrogate pair.
+    const __m256i not_tail_above = _mm256_set1_epi8(-65);
+    const __m256i four_lead = _mm256_set1_epi8(static_cast<char>(0xF0));
+    const auto starts = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(v, not_tail_above)));
+    const auto fours = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, four_lead), v)));
+    return static_cast<unsigned>(__builtin_popcount(starts) + __builtin_popcount(fours));
+}
+#endif
 
 }  // namespace quorvel::utf8
 

@@ -431,7 +431,8 @@ TEST(MainWindow, IsFixedAt649By544) {
     const std::string hints = sh("xprop -id " + window + " WM_NORMAL_HINTS WM_CLASS _MOTIF_WM_HINTS");
     EXPECT_NE(hints.find("program specified minimum size: 649 by 544"), std::string::npos) << hints;
     EXPECT_NE(hints.find("program specified maximum size: 649 by 544"), std::string::npos) << hints;
-    EXPECT_NE(hints.find("\"example.tesmarin.Quorvel\", \"example.tesmarin.Quorvel\""), std::string::npos) << hints;
+    const std::string app_id = QUORVEL_APP_ID;
+    EXPECT_NE(hints.find("\"" + app_id + "\", \"" + app_id + "\""), std::string::npos) << hints;
     // The window manager may offer moving, minimising and closing, and
     // draws a border, a title, the window menu and a minimise button:
     // nothing to resize or maximise with.

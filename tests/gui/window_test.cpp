@@ -82,28 +82,27 @@ protected:
         GVariantBuilder b;
         g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
         for (const auto& [name, value] : args) g_variant_builder_add(&b, "{sv}", name, g_variant_new_string(value.c_str()));
+        // The call does not take the floating reference: the arguments are ours.
+        g_autoptr(GVariant) arguments = g_variant_ref_sink(g_variant_builder_end(&b));
         struct Call {
             bool done = false;
             std::string result;
             std::string error;
         } call;
         webkit_web_view_call_async_javascript_function(
-            form_->WebBrowser1, body, -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr,
+            form_->WebBrowser1, body, -1, arguments, nullptr, nullptr, nullptr,
             +[](GObject* view, GAsyncResult* res, gpointer data) {
                 auto* c = static_cast<Call*>(data);
-                GError* error = nullptr;
-                JSCValue* v =
+                g_autoptr(GError) error = nullptr;
+                g_autoptr(JSCValue) v =
                     webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &error);
                 if (v) {
                     if (!jsc_value_is_undefined(v)) {
-                        gchar* s = jsc_value_to_string(v);
+                        g_autofree gchar* s = jsc_value_to_string(v);
                         c->result = s;
-                        g_free(s);
                     }
-                    g_object_unref(v);
                 } else {
                     c->error = error ? error->message : "failed";
-                    g_clear_error(&error);
                 }
                 c->done = true;
             },
@@ -272,6 +271,36 @@ TEST_F(Window, SourcesAndKeywordsCrossUnharmed) {
         }
     }
     EXPECT_EQ(js("return document.title;"), "Quorvel");
+}
+
+// The page's values cross as JSON. A script's string may hold a lone
+// surrogate, which text cannot: each arrives as U+FFFD.
+TEST_F(Window, LoneSurrogatesArriveAsReplacementCharacters) {
+    js("const f = document.forms.MyWords; f.txt_Info.value = 'a\\uD800b\\uDC00c\\uD83D\\uDE00'; "
+       "f.MyKeyword.value = '\\uDC00'; f.txt_OnlyText.value = '';");
+    ASSERT_TRUE(press_check());
+    EXPECT_EQ(boxes().at(0).text, "有7个字符，关键字出现2次，关键字密度为28.6%。");
+    EXPECT_EQ(field("txt_OnlyText"), "a\uFFFDb\uFFFDc\U0001F600");
+    press_ok();
+}
+
+TEST_F(Window, MessagesThatAreNotObjectsAreRefused) {
+    const struct {
+        const char* channel;
+        const char* refusal;
+    } channels[] = {{"check", "the check needs a source and a keyword"},
+                    {"messageBox", "a box needs a text and a caption"}};
+    for (const auto& c : channels) {
+        for (const char* message : {"'text'", "42", "undefined", "[1, 2]"}) {
+            SCOPED_TRACE(std::string(c.channel) + " " + message);
+            EXPECT_EQ(js((std::string("return window.webkit.messageHandlers[channel].postMessage(") + message +
+                          ").then(() => 'settled', e => e.message);")
+                             .c_str(),
+                         {{"channel", c.channel}}),
+                      c.refusal);
+        }
+    }
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(Window, ResetEmptiesAllThreeFields) {

@@ -1,4 +1,4 @@
-#include "normalize.h"
+#include "blanks.h"
 
 #include <array>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "pack.h"
-#include "quorvel/density.h"
 #include "simd.h"
+#include "sizes.h"
 #include "utf8.h"
 
 namespace quorvel {
@@ -46,11 +46,12 @@ inline bool kept(char c) { return kind_of(c) == Keep || kind_of(c) == Semi; }
 // the entities cannot reach back, so the fast path may take over there.
 constexpr std::size_t kQuiet = 16;
 
-// The pass checks the source for UTF-8 a segment (up to 64 KiB) at a time,
-// just before it reads the segment, so it is the check that waits for memory.
-// The loops ask for the bytes this far ahead (two segments, past the part
-// checked so far) so that memory delivers them while the pass works.
-constexpr std::size_t kFetchAhead = std::size_t{1} << 17;
+// The pass checks the source for UTF-8 a segment (up to sizes::kLastSegment
+// bytes) at a time, just before it reads the segment, so it is the check that
+// waits for memory. The loops ask for the bytes this far ahead (two
+// segments, past the part checked so far) so that memory delivers them while
+// the pass works.
+constexpr std::size_t kFetchAhead = 2 * sizes::kLastSegment;
 
 // The entity removals, without their ";", in the order they are done. Each
 // is one left-to-right pass over what the pass before left; none of them
@@ -199,9 +200,10 @@ inline void careful_bytes(char* s, std::size_t n, std::size_t& r, std::size_t& w
 // its segment is read anew with every invalid byte as U+FFFD, into a buffer
 // that starts with the output so far; the pass goes on there, unaware.
 template <class Scan>
-class Normalizer {
+class BlankRemover {
 public:
-    explicit Normalizer(std::string& text) : text_(text), s_(text.data()), n_(text.size()) {}
+    BlankRemover(std::string& text, const Kernels& kernels)
+        : text_(text), kernels_(kernels), s_(text.data()), n_(text.size()) {}
 
     void run() {
         while (r_ < n_) {
@@ -229,9 +231,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFirstSegment = 64;
-    static constexpr std::size_t kLastSegment = std::size_t{1} << 16;
-
     void check_next() {
         if (all_valid_) {
             checked_ = n_;
@@ -239,12 +238,12 @@ private:
         }
         std::size_t end = n_ - r_ > segment_ ? r_ + segment_ : n_;
         for (int k = 0; k < 4 && end < n_ && utf8::is_tail(static_cast<unsigned char>(s_[end])); ++k) ++end;
-        if (segment_ < kLastSegment) segment_ *= 2;
-        if (utf8::first_invalid(std::string_view(s_ + r_, end - r_)) == std::string_view::npos) {
+        if (segment_ < sizes::kLastSegment) segment_ *= 2;
+        if (kernels_.first_invalid_utf8(std::string_view(s_ + r_, end - r_)) == std::string_view::npos) {
             checked_ = end;
             return;
         }
-        const std::string rest = to_valid_utf8(std::string_view(s_ + r_, n_ - r_));
+        const std::string rest = utf8::to_valid(kernels_, std::string_view(s_ + r_, n_ - r_));
         std::string next;
         next.reserve(w_ + rest.size());
         next.append(s_, w_);
@@ -258,21 +257,16 @@ private:
     }
 
     std::string& text_;
+    const Kernels& kernels_;
     char* s_;
     std::size_t n_;
     std::size_t r_ = 0;        // next byte to read
     std::size_t w_ = 0;        // next byte to write
     std::size_t checked_ = 0;  // the bytes before it are well-formed UTF-8
-    std::size_t segment_ = kFirstSegment;
+    std::size_t segment_ = sizes::kFirstSegment;
     bool all_valid_ = false;
     std::optional<Careful> careful_;  // while on the careful path
 };
-
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t x;
-    std::memcpy(&x, p, 8);
-    return x;
-}
 
 // Eight bytes at a time: a word with no byte below 0x27 (the "&" and every
 // byte the fast path drops are below it) is copied whole.
@@ -282,7 +276,7 @@ struct Portable {
         std::size_t w = w_io;
         while (r + 8 <= n) {
             simd::prefetch(s, r + kFetchAhead, total);
-            const std::uint64_t x = load8(s + r);
+            const std::uint64_t x = simd::load<std::uint64_t>(s + r);
             if (((x - 0x2727272727272727ULL) & ~x & 0x8080808080808080ULL) == 0) {
                 std::memcpy(s + w, &x, 8);
                 r += 8;
@@ -372,14 +366,8 @@ struct Avx2 {
         if (lagging) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-        } else if (len >= 16) {
-            std::memcpy(dst, src, 16);
-            std::memcpy(dst + len - 16, src + len - 16, 16);
-        } else if (len >= 8) {
-            std::memcpy(dst, src, 8);
-            std::memcpy(dst + len - 8, src + len - 8, 8);
         } else {
-            for (std::size_t i = 0; i < len; ++i) dst[i] = src[i];
+            pack::copy_short(dst, src, len);
         }
     }
 
@@ -432,20 +420,18 @@ struct Avx2 {
     }
 };
 
-QUORVEL_AVX2_FLATTEN void normalize_avx2(std::string& text) { Normalizer<Avx2>(text).run(); }
-
 #endif
 
 }  // namespace
 
-void normalize(std::string& text) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) {
-        normalize_avx2(text);
-        return;
-    }
-#endif
-    Normalizer<Portable>(text).run();
+void portable::remove_blanks_and_entities(std::string& text, const Kernels& kernels) {
+    BlankRemover<Portable>(text, kernels).run();
 }
+
+#if QUORVEL_HAVE_AVX2
+QUORVEL_AVX2_FLATTEN void avx2::remove_blanks_and_entities(std::string& text, const Kernels& kernels) {
+    BlankRemover<Avx2>(text, kernels).run();
+}
+#endif
 
 }  // namespace quorvel

@@ -1,8 +1,11 @@
-// The first pass of the check: removes what never counts as text.
-#ifndef QUORVEL_ENGINE_NORMALIZE_H
-#define QUORVEL_ENGINE_NORMALIZE_H
+// The first pass of the check: removes the blanks and entities that never
+// count as text.
+#ifndef QUORVEL_ENGINE_BLANKS_H
+#define QUORVEL_ENGINE_BLANKS_H
 
 #include <string>
+
+#include "kernels.h"
 
 namespace quorvel {
 
@@ -13,7 +16,15 @@ namespace quorvel {
 // buffer). Each removal is one left-to-right pass over what the one before it
 // left, so "&nb sp;" loses its space and then goes as "&nbsp;", while
 // "&nb\tsp;" keeps "&nbsp;" because tabs go only after the entities.
-void normalize(std::string& text);
+//
+// These are the kernels behind Kernels::remove_blanks_and_entities; the
+// UTF-8 check uses the kernels it is given.
+namespace portable {
+void remove_blanks_and_entities(std::string& text, const Kernels& kernels);
+}
+namespace avx2 {
+void remove_blanks_and_entities(std::string& text, const Kernels& kernels);
+}
 
 }  // namespace quorvel
 

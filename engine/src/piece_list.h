@@ -1,21 +1,27 @@
-// A text made of a few pieces laid end to end, searched as if it were one
-// string without copying the pieces together.
-#ifndef QUORVEL_ENGINE_ROPE_H
-#define QUORVEL_ENGINE_ROPE_H
+// A fixed list of at most eight pieces of text laid end to end, searched as
+// if they were one string without copying them together.
+#ifndef QUORVEL_ENGINE_PIECE_LIST_H
+#define QUORVEL_ENGINE_PIECE_LIST_H
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "kernels.h"
+
 namespace quorvel {
 
-class Rope {
+class PieceList {
 public:
     static constexpr std::size_t npos = std::string_view::npos;
+    // The most pieces strip() puts in one list (see there).
     static constexpr std::size_t kMaxPieces = 8;
 
+    // Searches with the given kernels.
+    explicit PieceList(const Kernels& kernels) : kernels_(&kernels) {}
+
     // Appends a piece and returns its index; an empty piece is skipped and
-    // gives npos. At most kMaxPieces.
+    // gives npos. A list holds at most kMaxPieces.
     std::size_t push(std::string_view piece);
 
     std::size_t size() const { return size_; }
@@ -72,6 +78,7 @@ private:
     static constexpr std::size_t kCleanSlots = 4;
     Clean& clean_for(std::string_view pattern) const;
 
+    const Kernels* kernels_;
     std::array<std::string_view, kMaxPieces> piece_{};
     std::array<std::size_t, kMaxPieces> start_{};
     std::size_t count_ = 0;
@@ -79,6 +86,17 @@ private:
     mutable std::array<Clean, kCleanSlots> clean_{};
     mutable std::size_t clean_next_ = 0;
 };
+
+// The kernels behind Kernels::find_pair: the first place at or after `from`
+// where p holds `first` followed by a byte that may start a character
+// folding to the ASCII byte `second`, or `first` as its last byte (the rest
+// of a match may lie in the next piece); npos if none.
+namespace portable {
+std::size_t find_pair(std::string_view p, std::size_t from, char first, char second);
+}
+namespace avx2 {
+std::size_t find_pair(std::string_view p, std::size_t from, char first, char second);
+}
 
 }  // namespace quorvel
 

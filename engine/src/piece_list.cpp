@@ -1,5 +1,6 @@
-#include "rope.h"
+#include "piece_list.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -21,27 +22,33 @@ inline unsigned char other_case(char c) {
     return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
 }
 
-// The first place at or after i where p holds `first` followed by a byte that
-// may start a character folding to `second`, or `first` as its last byte
-// (the rest of a match may lie in the next piece); npos if none.
+// find_pair in p[i, n), byte by byte after memchr.
 std::size_t find_start_scalar(const char* p, std::size_t n, std::size_t i, char first, char second) {
     const unsigned char other = other_case(second);
     while (i < n) {
         const void* hit = std::memchr(p + i, first, n - i);
-        if (!hit) return Rope::npos;
+        if (!hit) return PieceList::npos;
         i = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
         if (i + 1 == n || may_start(static_cast<unsigned char>(p[i + 1]), static_cast<unsigned char>(second), other)) {
             return i;
         }
         ++i;
     }
-    return Rope::npos;
+    return PieceList::npos;
+}
+
+}  // namespace
+
+std::size_t portable::find_pair(std::string_view p, std::size_t from, char first, char second) {
+    return find_start_scalar(p.data(), p.size(), from, first, second);
 }
 
 #if QUORVEL_HAVE_AVX2
-// The same, 32 places at a time: the block at i for the first byte, the block
-// at i + 1 for the byte after it.
-QUORVEL_AVX2 std::size_t find_start_avx2(const char* p, std::size_t n, std::size_t i, char first, char second) {
+// 32 places at a time: the block at i for the first byte, the block at i + 1
+// for the byte after it.
+QUORVEL_AVX2 std::size_t avx2::find_pair(std::string_view text, std::size_t i, char first, char second) {
+    const char* const p = text.data();
+    const std::size_t n = text.size();
     const __m256i want_first = _mm256_set1_epi8(first);
     const __m256i want_second = _mm256_set1_epi8(second);
     const __m256i want_other = _mm256_set1_epi8(static_cast<char>(other_case(second)));
@@ -60,30 +67,22 @@ QUORVEL_AVX2 std::size_t find_start_avx2(const char* p, std::size_t n, std::size
 }
 #endif
 
-std::size_t find_pair(std::string_view p, std::size_t i, char first, char second) {
-#if QUORVEL_HAVE_AVX2
-    if (simd::has_avx2()) return find_start_avx2(p.data(), p.size(), i, first, second);
-#endif
-    return find_start_scalar(p.data(), p.size(), i, first, second);
-}
-
-}  // namespace
-
-std::size_t Rope::push(std::string_view piece) {
+std::size_t PieceList::push(std::string_view piece) {
     if (piece.empty()) return npos;
+    assert(count_ < kMaxPieces);
     piece_[count_] = piece;
     start_[count_] = size_;
     size_ += piece.size();
     return count_++;
 }
 
-std::size_t Rope::piece_of(std::size_t pos) const {
+std::size_t PieceList::piece_of(std::size_t pos) const {
     std::size_t k = 0;
     while (k + 1 < count_ && start_[k + 1] <= pos) ++k;
     return k;
 }
 
-std::size_t Rope::find(char c, std::size_t from, std::size_t to) const {
+std::size_t PieceList::find(char c, std::size_t from, std::size_t to) const {
     if (to > size_) to = size_;
     if (from >= to) return npos;
     for (std::size_t k = piece_of(from); k < count_ && start_[k] < to; ++k) {
@@ -96,7 +95,7 @@ std::size_t Rope::find(char c, std::size_t from, std::size_t to) const {
     return npos;
 }
 
-Rope::Clean& Rope::clean_for(std::string_view pattern) const {
+PieceList::Clean& PieceList::clean_for(std::string_view pattern) const {
     for (Clean& c : clean_) {
         if (c.begin != nullptr && c.first == pattern[0] && c.second == pattern[1]) return c;
     }
@@ -105,7 +104,7 @@ Rope::Clean& Rope::clean_for(std::string_view pattern) const {
     return c;
 }
 
-std::size_t Rope::find_start(std::string_view p, std::size_t from, std::string_view pattern) const {
+std::size_t PieceList::find_start(std::string_view p, std::size_t from, std::string_view pattern) const {
     Clean& clean = clean_for(pattern);
     const char* const begin = p.data() + from;
     const char* const inner_end = p.data() + p.size() - 1;  // the last byte is tested on its own
@@ -113,7 +112,7 @@ std::size_t Rope::find_start(std::string_view p, std::size_t from, std::string_v
     if (clean.begin != nullptr && clean.begin <= begin && inner_end <= clean.end) {
         at = p.back() == pattern[0] ? p.size() - 1 : npos;
     } else {
-        at = find_pair(p, from, pattern[0], pattern[1]);
+        at = kernels_->find_pair(p, from, pattern[0], pattern[1]);
     }
     if (at == npos || at == p.size() - 1) {
         // Nothing starts in [begin, inner_end): remember it, with the stretch
@@ -129,7 +128,7 @@ std::size_t Rope::find_start(std::string_view p, std::size_t from, std::string_v
     return at;
 }
 
-Rope::Match Rope::find_folded(std::string_view pattern, std::size_t from) const {
+PieceList::Match PieceList::find_folded(std::string_view pattern, std::size_t from) const {
     if (from >= size_) return {};
     const std::size_t window = fold::max_match_bytes(pattern.size());
     std::string joined;
