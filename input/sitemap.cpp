@@ -4,6 +4,8 @@
 #include <libxml/xmlreader.h>
 #include <zlib.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -74,6 +76,44 @@ void keep_first_error(void* user, xmlErrorPtr e) {
     first.message = m;
 }
 
+// What libxml2 writes through its generic handler: some errors, such as
+// bytes that the declared encoding cannot read, go there whatever the reader
+// was told, and would reach standard error. While a sitemap is read, the
+// calling thread's handler (libxml2 keeps one a thread) gathers them instead.
+class GenericErrors {
+public:
+    GenericErrors() : saved_(xmlGenericError), saved_context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(this, &GenericErrors::gather);
+    }
+    ~GenericErrors() { xmlSetGenericErrorFunc(saved_context_, saved_); }
+    GenericErrors(const GenericErrors&) = delete;
+    GenericErrors& operator=(const GenericErrors&) = delete;
+
+    // The first line gathered: "input conversion failed …".
+    std::string first_line() const {
+        std::string_view line(text_);
+        line = line.substr(0, line.find('\n'));
+        while (!line.empty() && ascii::is_space(line.back())) line.remove_suffix(1);
+        return std::string(line);
+    }
+
+private:
+    static void gather(void* self, const char* format, ...) {
+        auto& errors = *static_cast<GenericErrors*>(self);
+        if (errors.text_.size() > 4096) return;
+        char piece[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(piece, sizeof piece, format, args);
+        va_end(args);
+        errors.text_ += piece;
+    }
+
+    xmlGenericErrorFunc saved_;
+    void* saved_context_;
+    std::string text_;
+};
+
 struct ReaderFree {
     void operator()(xmlTextReaderPtr r) const { xmlFreeTextReader(r); }
 };
@@ -104,6 +144,7 @@ Sitemap parse_sitemap(const std::string& bytes, std::uint64_t max_size_mb) {
         return map;
     }
     FirstError first;
+    const GenericErrors generic;
     xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_first_error, &first);
     std::string root;
     bool in_entry = false;
@@ -130,7 +171,11 @@ Sitemap parse_sitemap(const std::string& bytes, std::uint64_t max_size_mb) {
     if (rc < 0 || first.set) {
         map.locations.clear();
         map.error = "not well-formed XML";
-        if (first.set) map.error += " at line " + std::to_string(first.line) + ": " + first.message;
+        if (first.set) {
+            map.error += " at line " + std::to_string(first.line) + ": " + first.message;
+        } else if (const std::string line = generic.first_line(); !line.empty()) {
+            map.error += ": " + line;
+        }
         return map;
     }
     if (root.empty()) {

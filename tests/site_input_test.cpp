@@ -254,10 +254,19 @@ TEST(Sitemap, WhatIsNotASitemapSaysWhy) {
         {"an entity", "<!DOCTYPE urlset [<!ENTITY e \"/etc/passwd\">]><urlset><url><loc>http://a.example&e;</loc></url></urlset>",
          "", {"http://a.example"}},
         {"a billion laughs", laughs, "not well-formed XML at line 1: Detected an entity reference loop"},
+        {"bytes the declared encoding cannot read",
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><urlset><url><loc>http://a.example/\x81</loc></url></urlset>",
+         "not well-formed XML: input conversion failed due to input error, bytes 0x81 0x3C 0x2F 0x6C"},
+        {"a declared encoding the bytes belie",
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><urlset><url><loc>http://a.example/</loc></url></urlset>",
+         "not well-formed XML at line 1: Document labelled UTF-16 but has UTF-8 content"},
         {"an empty list", "<urlset/>", "", {}},
     };
     for (const auto& c : cases) {
+        // libxml2 says nothing on standard error: the error says it all.
+        ::testing::internal::CaptureStderr();
         const auto map = quorvel::input::parse_sitemap(c.bytes, 1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
         EXPECT_EQ(map.ok, c.error.empty()) << c.name;
         EXPECT_EQ(map.error, c.error) << c.name;
         EXPECT_EQ(map.locations, c.locations) << c.name;
