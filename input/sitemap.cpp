@@ -66,6 +66,33 @@ struct FirstError {
     bool set = false;
 };
 
+// Text from a sitemap or from libxml2 as it goes in an error, which is one
+// line: line breaks and other control characters written as C escapes
+// ("\n", "\x1B"), and cut after 200 bytes.
+std::string one_line(std::string_view text) {
+    constexpr std::size_t kMost = 200;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text.substr(0, kMost)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += kDigits[b >> 4];
+            out += kDigits[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > kMost) out += "…";
+    return out;
+}
+
 void keep_first_error(void* user, xmlErrorPtr e) {
     FirstError& first = *static_cast<FirstError*>(user);
     if (first.set || !e || e->level < XML_ERR_ERROR) return;
@@ -73,7 +100,13 @@ void keep_first_error(void* user, xmlErrorPtr e) {
     first.line = e->line;
     std::string_view m = e->message ? e->message : "unknown error";
     while (!m.empty() && ascii::is_space(m.back())) m.remove_suffix(1);
-    first.message = m;
+    // Some messages go on to a second line ("…, indicate encoding !\nBytes:
+    // 0x94 …"): joined with a space.
+    std::string joined(m);
+    for (char& c : joined) {
+        if (c == '\n') c = ' ';
+    }
+    first.message = one_line(joined);
 }
 
 // What libxml2 writes through its generic handler: some errors, such as
@@ -94,7 +127,7 @@ public:
         std::string_view line(text_);
         line = line.substr(0, line.find('\n'));
         while (!line.empty() && ascii::is_space(line.back())) line.remove_suffix(1);
-        return std::string(line);
+        return one_line(line);
     }
 
 private:
@@ -136,6 +169,8 @@ Sitemap parse_sitemap(const std::string& bytes, std::uint64_t max_size_mb) {
         return map;
     }
     xmlInitParser();
+    // Before the reader, so that it is still there while the reader is freed.
+    const GenericErrors generic;
     std::unique_ptr<xmlTextReader, ReaderFree> reader(
         xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
@@ -144,7 +179,6 @@ Sitemap parse_sitemap(const std::string& bytes, std::uint64_t max_size_mb) {
         return map;
     }
     FirstError first;
-    const GenericErrors generic;
     xmlTextReaderSetStructuredErrorHandler(reader.get(), keep_first_error, &first);
     std::string root;
     bool in_entry = false;
@@ -188,6 +222,16 @@ Sitemap parse_sitemap(const std::string& bytes, std::uint64_t max_size_mb) {
 
 namespace {
 
+// A location a sitemap may list: an http or https address, with no space or
+// control character in it, which an address never holds.
+bool is_listed_address(std::string_view location) {
+    for (const char c : location) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F) return false;
+    }
+    return is_address(location);
+}
+
 class SitemapReader {
 public:
     SitemapReader(const FetchOptions& options, Fetcher& fetcher) : options_(options), fetcher_(fetcher) {}
@@ -212,8 +256,9 @@ public:
                         std::to_string(kMaxIndexDepth) + " indexes deep");
         }
         for (const std::string& location : map.locations) {
-            if (!is_address(location)) {
-                fail("sitemap " + source + " lists '" + location + "', which is not an http or https address");
+            if (!is_listed_address(location)) {
+                fail("sitemap " + source + " lists '" + one_line(location) +
+                     "', which is not an http or https address");
             } else if (map.index) {
                 read(location, depth + 1);
             } else {

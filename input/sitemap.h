@@ -36,8 +36,9 @@ Sitemap parse_sitemap(const std::string& bytes, std::uint64_t max_size_mb);
 // its order; a sitemap index is followed to the sitemaps it lists, in
 // order, each read once, up to three indexes deep. Each file or address is
 // at most `options.max_size_mb` megabytes. Every location must be an http
-// or https address. What cannot be read or fetched, is not a sitemap, or
-// lists something else is an error in its place in the order, naming it.
+// or https address, without spaces or control characters. What cannot be
+// read or fetched, is not a sitemap, or lists something else is an error in
+// its place in the order, naming it; each error is one line.
 std::vector<Found> read_sitemap(const std::string& source, const FetchOptions& options, Fetcher& fetcher);
 
 }  // namespace quorvel::input

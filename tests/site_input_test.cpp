@@ -257,6 +257,9 @@ TEST(Sitemap, WhatIsNotASitemapSaysWhy) {
         {"bytes the declared encoding cannot read",
          "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><urlset><url><loc>http://a.example/\x81</loc></url></urlset>",
          "not well-formed XML: input conversion failed due to input error, bytes 0x81 0x3C 0x2F 0x6C"},
+        {"a message of two lines",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><urlset><url><loc>http://a.example/\x94\x90</loc></url></urlset>",
+         "not well-formed XML at line 1: Input is not proper UTF-8, indicate encoding ! Bytes: 0x94 0x90 0x3C 0x2F"},
         {"a declared encoding the bytes belie",
          "<?xml version=\"1.0\" encoding=\"UTF-16\"?><urlset><url><loc>http://a.example/</loc></url></urlset>",
          "not well-formed XML at line 1: Document labelled UTF-16 but has UTF-8 content"},
@@ -300,7 +303,7 @@ TEST_F(SiteServer, SitemapIndexesAreFollowedInOrder) {
         return x + "</sitemapindex>";
     };
     write_file(dir_ / "one.xml", urlset({b + "/a.html", b + "/b.html"}));
-    write_file(dir_ / "two.xml.gz", gzipped(urlset({b + "/c.html", "/relative.html"})));
+    write_file(dir_ / "two.xml.gz", gzipped(urlset({b + "/c.html", "/relative.html", "http://a.example/x\ny\tz"})));
     write_file(dir_ / "nested.xml", index({b + "/deeper.xml", b + "/index.xml"}));
     write_file(dir_ / "deeper.xml", index({b + "/deepest.xml"}));
     write_file(dir_ / "deepest.xml", index({b + "/one.xml"}));
@@ -314,6 +317,8 @@ TEST_F(SiteServer, SitemapIndexesAreFollowedInOrder) {
                   "error: cannot fetch sitemap " + b + "/missing.xml: HTTP status 404",
                   b + "/c.html",
                   "error: sitemap " + b + "/two.xml.gz lists '/relative.html', which is not an http or https address",
+                  "error: sitemap " + b +
+                      "/two.xml.gz lists 'http://a.example/x\\ny\\tz', which is not an http or https address",
                   "error: cannot read sitemap " + b + "/deepest.xml: a sitemap index more than 3 indexes deep"}));
     // The same from a file.
     write_file(dir_ / "local.xml", urlset({b + "/a.html"}));
