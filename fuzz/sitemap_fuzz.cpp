@@ -1,7 +1,7 @@
 // libFuzzer target for reading sitemaps: any bytes, as a sitemap file or a
 // fetched body would hold them. Parsing must never crash; what it finds must
-// be the same whether the bytes come plain or gzip'd, and a list of
-// locations comes with success only. Any broken property stops the run with
+// be the same whether the bytes come plain or gzip'd, a list of locations
+// comes with success only, and an error is one line. Any broken property stops the run with
 // a trap, after a line on stderr saying which property it was.
 #include <zlib.h>
 
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const quorvel::input::Sitemap map = quorvel::input::parse_sitemap(bytes, 1);
     require(map.ok == map.error.empty(), "an error exactly when it fails");
     require(map.ok || map.locations.empty(), "no locations from a failure");
+    require(map.error.find('\n') == std::string::npos, "an error is one line");
     for (const std::string& loc : map.locations) {
         const bool trimmed = loc.empty() || (!quorvel::input::ascii::is_space(loc.front()) &&
                                              !quorvel::input::ascii::is_space(loc.back()));
