@@ -56,16 +56,24 @@ python3 - "$work/folder.json" "$work/http.json" "$pages" "$bytes" "$addresses" <
 import json, sys
 folder, http = (json.load(open(p))["results"] for p in sys.argv[1:3])
 pages, size, addresses = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-def mean(results, name):
-    return next(r["mean"] for r in results if r["command"] == name)
-one, two, default = mean(folder, "j1"), mean(folder, "j2"), mean(folder, "default")
+def times(results, name):
+    r = next(r for r in results if r["command"] == name)
+    return r["mean"], r["min"]
 def verdict(ok):
     return "ok" if ok else "BELOW TARGET"
-print(f"\nfolder of {pages} pages, {size / 1e6:.0f} MB:")
-print(f"  -j 1 {one:.3f} s, -j 2 {two:.3f} s: {one / two:.2f} x (target 1.7 x) {verdict(one / two >= 1.7)}")
-print(f"  default -j: {default:.3f} s, {size / 1e6 / default:.0f} MB/s (target 400 MB/s) "
-      f"{verdict(size / 1e6 / default >= 400)}")
-one, sixteen = mean(http, "j1"), mean(http, "j16")
-print(f"{addresses} addresses, 20 ms each:")
-print(f"  -j 1 {one:.3f} s, -j 16 {sixteen:.3f} s: {one / sixteen:.1f} x (target 8 x) {verdict(one / sixteen >= 8)}")
+# On a machine shared with other work, the fastest run shows what the
+# program does when it has the cores; the mean, what it did on average.
+print(f"\nfolder of {pages} pages, {size / 1e6:.0f} MB (mean; fastest run):")
+(one, one_min), (two, two_min) = times(folder, "j1"), times(folder, "j2")
+print(f"  -j 1 {one:.3f} s; {one_min:.3f} s   -j 2 {two:.3f} s; {two_min:.3f} s")
+print(f"  -j 2 against -j 1: {one / two:.2f} x; {one_min / two_min:.2f} x (target 1.7 x) "
+      f"{verdict(one / two >= 1.7)}; {verdict(one_min / two_min >= 1.7)}")
+default, default_min = times(folder, "default")
+print(f"  default -j: {default:.3f} s; {default_min:.3f} s = {size / 1e6 / default:.0f} MB/s; "
+      f"{size / 1e6 / default_min:.0f} MB/s (target 400 MB/s) {verdict(size / 1e6 / default >= 400)}")
+(one, one_min), (sixteen, sixteen_min) = times(http, "j1"), times(http, "j16")
+print(f"{addresses} addresses, 20 ms each (mean; fastest run):")
+print(f"  -j 1 {one:.3f} s; {one_min:.3f} s   -j 16 {sixteen:.3f} s; {sixteen_min:.3f} s")
+print(f"  -j 16 against -j 1: {one / sixteen:.1f} x; {one_min / sixteen_min:.1f} x (target 8 x) "
+      f"{verdict(one / sixteen >= 8)}")
 PY
