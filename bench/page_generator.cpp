@@ -35,12 +35,14 @@ constexpr std::array<std::string_view, 4> kLatinKeywordForms = {"SEO", "seo", "S
 
 constexpr std::array<std::string_view, 6> kEntities = {"&nbsp;", "&gt;", "&lt;", "&amp;", "&nbsp;&nbsp;", "&quot;"};
 
+constexpr std::uint64_t kDefaultSeed = 0x5eed'2024'0c0f'fee1ULL;
+
 // Characters of Chinese visible text written so far against Latin ones; a
 // phrase of whichever language is behind comes next, so the two stay about
 // even.
 class PageWriter {
 public:
-    PageWriter() : rng_(0x5eed'2024'0c0f'fee1ULL) {}
+    explicit PageWriter(std::uint64_t seed) : rng_(seed) {}
 
     std::string build(std::size_t bytes) {
         // The footer is written first, aside, so that the sections can stop
@@ -270,7 +272,9 @@ private:
 
 }  // namespace
 
-std::string realistic_page(std::size_t bytes) { return PageWriter().build(bytes); }
+std::string realistic_page(std::size_t bytes) { return PageWriter(kDefaultSeed).build(bytes); }
+
+std::string realistic_page(std::size_t bytes, std::uint64_t seed) { return PageWriter(seed).build(bytes); }
 
 std::string repeated(std::string_view unit, std::size_t bytes) {
     std::string s;

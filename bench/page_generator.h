@@ -5,6 +5,7 @@
 #define QUORVEL_BENCH_PAGE_GENERATOR_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ inline constexpr std::string_view kAbsentKeyword = "从未出现";
 // &lt; &amp;) among them. A larger page continues the same stream of content,
 // so pages of different sizes have the same mix.
 std::string realistic_page(std::size_t bytes);
+
+// Another page of the same kind, its words and layout drawn from `seed`: the
+// pages of a site.
+std::string realistic_page(std::size_t bytes, std::uint64_t seed);
 
 // `unit` repeated to exactly `bytes` bytes, the last copy cut short.
 std::string repeated(std::string_view unit, std::size_t bytes);

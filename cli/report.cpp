@@ -140,6 +140,10 @@ void write_json(std::ostream& out, const Result& r) {
     }
     if (r.fold_width || r.fold_chinese) j["folding"] = audit::folding_json(r.fold_width, r.fold_chinese);
     if (r.page && r.audit) j["report"] = audit::report_json(*r.page, *r.audit);
+    if (r.budget) {
+        nlohmann::ordered_json& failed = j["budget"] = nlohmann::ordered_json::array();
+        for (const Failure* f : *r.budget) failed.push_back(f->json);
+    }
     // Streamed rather than dumped to a string, so a large text is not held a
     // third time.
     out << j << '\n';

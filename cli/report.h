@@ -6,7 +6,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "budget.h"
 #include "quorvel/audit.h"
 #include "quorvel/density.h"
 
@@ -24,6 +26,9 @@ struct Result {
     // The page's audit and this keyword's part of it, when one was asked for.
     const audit::PageAudit* page = nullptr;
     const audit::KeywordAudit* audit = nullptr;
+    // The assertions of --budget that failed for this page and keyword, when
+    // there is a budget.
+    const std::vector<const Failure*>* budget = nullptr;
 };
 
 // A file name as the plain output writes it: as it is, unless it holds a
@@ -40,7 +45,8 @@ void write_plain(std::ostream& out, const Result& r, bool prefix_file, bool with
 
 // One JSON object on one line, with the fields file, keyword, refused,
 // characters, occurrences, density, message, caption and text; then
-// `folding` when variants were folded, and `report` with the audit.
+// `folding` when variants were folded, `report` with the audit, and
+// `budget` with the failed assertions of a budget (empty when all hold).
 void write_json(std::ostream& out, const Result& r);
 
 }  // namespace quorvel::cli

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "content_type.h"
 #include "decode.h"
 #include "sniff.h"
 
@@ -105,27 +107,55 @@ bool read_all(const std::string& path, std::string& bytes, std::string& error, s
     return true;
 }
 
-Page load_page(const std::string& path, const PageOptions& options) {
+namespace {
+
+// The page in `bytes`, decoded in the encoding that sniffing finds; `name`
+// is how errors name it.
+Page decoded_page(std::string bytes, const std::string& name, const Encoding* named, const Encoding* transport) {
     Page page;
-    std::string bytes;
-    std::string why;
-    if (!read_all(path, bytes, why, options.max_size_mb)) {
-        page.error = "cannot read " + display_name(path) + ": " + why;
-        return page;
-    }
-    const Sniffed sniffed = sniff_encoding(bytes, options.encoding);
+    const Sniffed sniffed = sniff_encoding(bytes, named, transport);
     const std::size_t skipped = sniffed.bom_length;
     if (skipped > 0) bytes.erase(0, skipped);
     Decoded decoded = decode(std::move(bytes), *sniffed.encoding);
     if (!decoded.ok) {
-        page.error = "cannot decode " + display_name(path) + " as " + std::string(sniffed.encoding->name) +
-                     ": " + decoded.error + " at byte offset " + std::to_string(decoded.error_offset + skipped);
+        page.error = "cannot decode " + name + " as " + std::string(sniffed.encoding->name) + ": " + decoded.error +
+                     " at byte offset " + std::to_string(decoded.error_offset + skipped);
         return page;
     }
     page.ok = true;
     page.text = std::move(decoded.text);
     page.encoding = sniffed.encoding;
     return page;
+}
+
+}  // namespace
+
+Page load_page(const std::string& path, const PageOptions& options) {
+    std::string bytes;
+    std::string why;
+    if (!read_all(path, bytes, why, options.max_size_mb)) {
+        Page page;
+        page.error = "cannot read " + display_name(path) + ": " + why;
+        return page;
+    }
+    return decoded_page(std::move(bytes), display_name(path), options.encoding, nullptr);
+}
+
+Page load_address(const std::string& address, const PageOptions& options, Fetcher& fetcher) {
+    Fetched fetched = fetcher.fetch(address, options.fetch);
+    if (!fetched.ok) {
+        Page page;
+        page.error = "cannot fetch " + address + ": " + fetched.error;
+        return page;
+    }
+    const std::optional<std::string> charset = content_type_charset(fetched.content_type);
+    const Encoding* transport = charset ? encoding_for_label(*charset) : nullptr;
+    return decoded_page(std::move(fetched.body), address, options.encoding, transport);
+}
+
+Page load_address(const std::string& address, const PageOptions& options) {
+    Fetcher fetcher;
+    return load_address(address, options, fetcher);
 }
 
 }  // namespace quorvel::input

@@ -1,4 +1,5 @@
-// Reading a page file (or standard input) and turning it into UTF-8 text.
+// Reading a page, from a file, standard input or an address, and turning it
+// into UTF-8 text.
 #ifndef QUORVEL_INPUT_INPUT_H
 #define QUORVEL_INPUT_INPUT_H
 
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "encoding.h"
+#include "fetch.h"
 
 namespace quorvel::input {
 
@@ -25,6 +27,8 @@ struct PageOptions {
     // The most a page may hold, in megabytes of 1,000,000 bytes; 0 for no
     // limit. Reading stops as soon as a page is known to be larger.
     std::uint64_t max_size_mb = 0;
+    // How to fetch pages by address; its own size limit applies to them.
+    FetchOptions fetch;
 };
 
 // Makes sure that descriptors 0, 1 and 2 are open before any file is, so
@@ -43,6 +47,16 @@ bool read_all(const std::string& path, std::string& bytes, std::string& error, s
 // the encoding the user named. Bytes that do not decode are an error that
 // names the file and the byte offset.
 Page load_page(const std::string& path, const PageOptions& options);
+
+// Fetches a page by its address with `fetcher` and decodes it as
+// load_page does, the charset of the Content-Type header coming after a
+// byte-order mark and the encoding the user named, before the page's own
+// declaration. A failed fetch is an error that names the address and the
+// reason.
+Page load_address(const std::string& address, const PageOptions& options, Fetcher& fetcher);
+
+// The same with a Fetcher of its own, for a single page: from any thread.
+Page load_address(const std::string& address, const PageOptions& options);
 
 }  // namespace quorvel::input
 

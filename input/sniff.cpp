@@ -175,11 +175,14 @@ const Encoding* prescan(std::string_view s) {
 
 }  // namespace
 
-Sniffed sniff_encoding(std::string_view bytes, const Encoding* named) {
+Sniffed sniff_encoding(std::string_view bytes, const Encoding* named, const Encoding* transport) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {&utf8_encoding(), 3};
     if (bytes.substr(0, 2) == "\xFE\xFF") return {&utf16be_encoding(), 2};
     if (bytes.substr(0, 2) == "\xFF\xFE") return {&utf16le_encoding(), 2};
     if (named) return {named, 0};
+    // Unlike a page's own declaration, the header is taken as it is: a
+    // UTF-16 it names is read as UTF-16.
+    if (transport) return {transport, 0};
     if (const Encoding* declared = prescan(bytes)) return {declared, 0};
     return {&utf8_encoding(), 0};
 }

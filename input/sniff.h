@@ -17,9 +17,10 @@ struct Sniffed {
 };
 
 // A byte-order mark wins, as it does in browsers; else `named`, an encoding
-// the user named, when given; else a charset declared by a meta element in
-// the first 1024 bytes; else UTF-8.
-Sniffed sniff_encoding(std::string_view bytes, const Encoding* named = nullptr);
+// the user named, when given; else `transport`, the encoding the server's
+// Content-Type header gives, when given; else a charset declared by a meta
+// element in the first 1024 bytes; else UTF-8.
+Sniffed sniff_encoding(std::string_view bytes, const Encoding* named = nullptr, const Encoding* transport = nullptr);
 
 }  // namespace quorvel::input
 

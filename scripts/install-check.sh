@@ -21,6 +21,7 @@ test -f "$stage/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 test -f "$stage/usr/share/man/man1/quorvel.1.gz"
 test -f "$stage/usr/share/man/man1/quorvel-density.1.gz"
 test -f "$stage/usr/share/quorvel/quorvel-density.schema.json"
+test -f "$stage/usr/share/quorvel/quorvel-density-budget.schema.json"
 
 echo "--- validators"
 desktop-file-validate "$stage/usr/share/applications/$app_id.desktop"

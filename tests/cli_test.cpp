@@ -21,12 +21,14 @@ using quorvel::test::write_file;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// Built with a sanitizer that keeps shadow memory beside the program's own
+// (AddressSanitizer, ThreadSanitizer): an address-space limit cannot hold it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
 #elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+constexpr bool kShadowMemory = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kShadowMemory = false;
 #endif
 
 std::string shell_quote(const std::string& s) {
@@ -291,9 +293,9 @@ TEST_F(DensityCommand, AnInputThatCannotBeReadCostsOnlyItsOwnResult) {
 // Memory running out on an endless input is reported like any input that
 // cannot be read. AddressSanitizer's allocator ends the program instead of
 // failing an allocation, and the address-space limit cannot hold its shadow
-// memory, so this runs only without it.
+// memory, nor ThreadSanitizer's, so this runs only without them.
 TEST_F(DensityCommand, RunningOutOfMemoryCostsOnlyThatInput) {
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer ends the program when memory runs out";
+    if (kShadowMemory) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
     file("small.html", "<p>hello world</p>");
     const Ran r = run_in_shell("ulimit -v 1000000 && ", {"-k", "o", "small.html", "/dev/zero", "small.html"},
                                "< /dev/null");

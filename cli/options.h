@@ -1,0 +1,60 @@
+// The command line of quorvel-density: what it asks for, read from argv.
+#ifndef QUORVEL_CLI_OPTIONS_H
+#define QUORVEL_CLI_OPTIONS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "quorvel/audit.h"
+
+namespace quorvel::cli {
+
+// Where pages come from, in the order the command line gives them.
+struct Source {
+    enum class Kind : unsigned char {
+        Argument,  // a file, a folder, an address or "-"
+        Sitemap,   // --sitemap ADDRESS|FILE
+    };
+    Kind kind;
+    std::string name;
+};
+
+struct Options {
+    std::vector<std::string> keywords;  // UTF-8
+    bool json = false;
+    bool text = false;
+    input::PageOptions page;
+    std::vector<Source> sources;
+    bool recursive = false;
+    std::vector<std::string> include;  // --include patterns
+    unsigned jobs = 0;                 // 0: one per core
+    bool quiet = false;
+    std::optional<std::string> budget;  // the budget file
+    bool report = false;
+    audit::Options audit;
+    std::optional<std::string> html;  // where the HTML report goes
+
+    bool folding() const { return audit.fold_width || audit.fold_chinese; }
+    // Whether pages are audited: for the results or for the HTML report.
+    bool audited() const { return report || html; }
+};
+
+// What reading the command line gave: options to run with, or an exit
+// status when the program is done (after --help, --version or a usage
+// error, which it has written).
+struct Parsed {
+    std::optional<Options> options;
+    int exit_status = 0;
+};
+
+Parsed parse_options(int argc, char** argv);
+
+// Writes a usage error as every usage error is written; returns the exit
+// status for it.
+int usage_error(const std::string& why);
+
+}  // namespace quorvel::cli
+
+#endif
