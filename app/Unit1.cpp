@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -69,10 +68,6 @@ std::string take_string(nlohmann::json& object, const char* name) {
     return it != object.end() && it->is_string() ? std::move(it->get_ref<std::string&>()) : std::string();
 }
 
-// The most of a dropped page that is read, in megabytes: beyond it a text
-// area is of no use.
-constexpr std::uint64_t kDroppedPageLimitMb = 64;
-
 // A text as a text area holds it once it is put there: each CR LF and each
 // lone CR a LF.
 std::string with_lf_line_breaks(std::string text) {
@@ -91,9 +86,22 @@ std::string with_lf_line_breaks(std::string text) {
 
 // How a box names what was dropped: a file by its path, a link by itself.
 std::string display_name(const std::string& uri) {
+    if (quorvel::input::is_address(uri)) return uri;
     g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
     g_autofree gchar* name = g_file_get_parse_name(file);
     return name;
+}
+
+// The address a dragged text is, when the whole of it, spaces and line
+// breaks around it aside, is one http or https address; else empty.
+std::string dragged_address(const std::string& text) {
+    constexpr const char* kSpace = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string::npos) return {};
+    const std::size_t last = text.find_last_not_of(kSpace);
+    std::string address = text.substr(first, last - first + 1);
+    if (address.find_first_of(kSpace) != std::string::npos || !quorvel::input::is_address(address)) return {};
+    return address;
 }
 
 }  // namespace
@@ -134,7 +142,8 @@ TForm1::TForm1() {
     page_view_->on_message("check", [this](nlohmann::json m, const Reply& r) { Check(std::move(m), r); });
     page_view_->on_message("messageBox", [this](nlohmann::json m, const Reply& r) { MessageBox(std::move(m), r); });
     drop_target_ = std::make_unique<platform::DropTarget>(
-        GTK_WIDGET(WebBrowser1), [this](const std::vector<std::string>& uris) { WebBrowser1DragDrop(uris); });
+        GTK_WIDGET(WebBrowser1), [this](const std::vector<std::string>& uris) { WebBrowser1DragDrop(uris); },
+        dragged_address);
     auditor_ = std::make_shared<const quorvel::audit::Auditor>();
     cancellable_ = g_cancellable_new();
 
@@ -268,30 +277,43 @@ void TForm1::WebBrowser1DragDrop(const std::vector<std::string>& uris) {
     LoadDropped(uris.front());
 }
 
+quorvel::input::PageOptions TForm1::DroppedPageOptions() {
+    quorvel::input::PageOptions options;
+    // Beyond the limit of a fetched page a text area is of no use either.
+    options.max_size_mb = options.fetch.max_size_mb;
+    return options;
+}
+
 void TForm1::LoadDropped(const std::string& uri) {
     // A later drop takes the place of one still being read.
     const unsigned serial = ++drop_serial_;
-    g_autofree gchar* file = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
-    if (!file) {
-        Loaded(serial, nullptr, "cannot load " + display_name(uri) + ": only files and http and https addresses can be dropped");
-        return;
+    const bool link = quorvel::input::is_address(uri);
+    std::string name = uri;
+    if (!link) {
+        g_autofree gchar* file = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        if (!file) {
+            Loaded(serial, nullptr,
+                   "cannot load " + display_name(uri) + ": only files and http and https addresses can be dropped");
+            return;
+        }
+        name = file;
     }
-    const std::string path = file;
     loading_ = true;
     gtk_spinner_start(GTK_SPINNER(Spinner1));
-    gtk_widget_set_tooltip_text(Spinner1, ("正在载入 " + path).c_str());
-    platform::run_in_background(cancellable_, [this, serial, path]() -> platform::Finish {
-        quorvel::input::PageOptions options;
-        options.max_size_mb = kDroppedPageLimitMb;
+    gtk_widget_set_tooltip_text(Spinner1, ("正在载入 " + name).c_str());
+    platform::run_in_background(cancellable_, [this, serial, link, name, options = DropOptions]() -> platform::Finish {
         quorvel::input::Page page;
         try {
-            page = quorvel::input::load_page(path, options);
+            page = link ? quorvel::input::load_address(name, options) : quorvel::input::load_page(name, options);
         } catch (const std::bad_alloc&) {
-            page.error = "cannot read " + path + ": out of memory";
+            page.error = (link ? "cannot fetch " : "cannot read ") + name + ": out of memory";
+        } catch (const std::exception& e) {
+            // libcurl that cannot be set up.
+            page.error = "cannot fetch " + name + ": " + e.what();
         }
         if (!page.ok) return [this, serial, error = std::move(page.error)] { Loaded(serial, nullptr, error); };
         auto dropped = std::make_shared<DroppedPage>(
-            DroppedPage{with_lf_line_breaks(std::move(page.text)), path, std::string(page.encoding->name)});
+            DroppedPage{with_lf_line_breaks(std::move(page.text)), name, std::string(page.encoding->name)});
         return [this, serial, dropped = std::move(dropped)] { Loaded(serial, dropped, ""); };
     });
 }

@@ -14,6 +14,7 @@
 #include "Unit2.h"
 #include "drops.h"
 #include "page_view.h"
+#include "input.h"
 #include "quorvel/auditor.h"
 #include "window_report.h"
 
@@ -60,8 +61,14 @@ public:
     quorvel::platform::PageView* PageView() const { return page_view_.get(); }
     // The report window, once "报告" has opened it.
     TForm2* ReportForm() const { return form2_.get(); }
-    // Whether a dropped page is being read.
+    // Whether a dropped page is being read or fetched.
     bool Loading() const { return loading_; }
+
+    // How dropped pages are read: links as quorvel-density fetches
+    // addresses by default (its timeouts, its size limit), files within the
+    // same size limit.
+    quorvel::input::PageOptions DropOptions = DroppedPageOptions();
+    static quorvel::input::PageOptions DroppedPageOptions();
 
 private:
     using Reply = quorvel::platform::PageView::Reply;
@@ -70,7 +77,7 @@ private:
     // A page as the source area got it from a drop.
     struct DroppedPage {
         std::string source;  // as the source area holds it: line breaks as LF
-        std::string name;    // the file's path, or the address
+        std::string name;    // the file's path, or the link's address
         std::string encoding;
     };
     void LoadDropped(const std::string& uri);

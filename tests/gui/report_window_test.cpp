@@ -7,10 +7,6 @@
 #include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +16,7 @@
 
 #include "Unit1.h"
 #include "html_tree.h"
+#include "listener.h"
 #include "report_view.h"
 #include "resources.h"
 #include "test_files.h"
@@ -355,44 +352,6 @@ TEST_F(Report, PrintPrintsTheWholeReportThroughThePrintDialog) {
     EXPECT_NE(text.find("isaboutwords"), std::string::npos) << text;
     EXPECT_EQ(take_error_boxes().size(), 0u);
 }
-
-// A port on 127.0.0.1 that takes connections and answers nothing: a load
-// from it would show as a request waiting. (WebKit may open a connection to
-// a clicked link's server before the link is refused; it asks nothing.)
-class Listener {
-public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) == 0 && ::listen(fd_, 16) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-            address_ = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-        }
-    }
-    ~Listener() {
-        for (const int c : connections_) ::close(c);
-        ::close(fd_);
-    }
-    const std::string& address() const { return address_; }
-    // What the connections made so far have sent.
-    std::string requests() {
-        for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) connections_.push_back(c);
-        std::string sent;
-        char buffer[4096];
-        for (const int c : connections_) {
-            for (ssize_t n; (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;) sent.append(buffer, static_cast<std::size_t>(n));
-        }
-        return sent;
-    }
-
-private:
-    int fd_ = -1;
-    std::string address_;
-    std::vector<int> connections_;
-};
 
 // A left click at a point of a web view, as the pointer gives it.
 void click(WebKitWebView* view, int x, int y) {
