@@ -218,6 +218,11 @@ bool TForm1::Panel1Paint(cairo_t* cr) {
 void TForm1::WebBrowser1DocumentComplete(WebKitLoadEvent event) {
     if (event != WEBKIT_LOAD_FINISHED || auditor_prepared_) return;
     auditor_prepared_ = true;
+    // The report window and its web engine are made now, off the screen,
+    // for the same reason: a web engine takes longer to start than a
+    // report to make.
+    if (!form2_) form2_ = std::make_unique<TForm2>(auditor_);
+    form2_->Start();
     platform::run_in_background(nullptr, [auditor = auditor_]() -> platform::Finish {
         try {
             auditor->prepare(window_report_options(), true);
@@ -271,7 +276,10 @@ void TForm1::WebBrowser1DragDrop(const std::vector<std::string>& uris) {
     if (uris.size() > 1) {
         std::string text = "Only the first of the " + std::to_string(uris.size()) +
                            " items dropped was loaded: " + display_name(uris.front()) + ". Not loaded:";
-        for (std::size_t i = 1; i < uris.size(); ++i) text += "\n" + display_name(uris[i]);
+        for (std::size_t i = 1; i < uris.size(); ++i) {
+            text += '\n';
+            text += display_name(uris[i]);
+        }
         platform::report_error(Form1, text);
     }
     LoadDropped(uris.front());

@@ -76,6 +76,17 @@ void TForm2::Refresh(std::shared_ptr<const ReportSubject> subject) {
     if (Visible() && subject != subject_) Prepare(std::move(subject));
 }
 
+void TForm2::Start() {
+    if (started_) return;
+    // The view's web engine starts with its first document: an empty one,
+    // ahead of the first report or while it is being made. The window's
+    // own resources on the display are made too, off the screen.
+    started_ = true;
+    loading_ = true;
+    gtk_widget_realize(GTK_WIDGET(Form2));
+    report_view_->show("<!DOCTYPE html><title></title>");
+}
+
 void TForm2::PlaceOver(GtkWindow* owner) {
     // Centred on the owner, and kept on the owner's monitor.
     int ox = 0, oy = 0, ow = 0, oh = 0, w = 0, h = 0;
@@ -98,13 +109,7 @@ void TForm2::Prepare(std::shared_ptr<const ReportSubject> subject) {
     subject_ = std::move(subject);
     const unsigned serial = ++serial_;
     SetPreparing(true, kPreparing);
-    if (!started_) {
-        // The view's web engine starts with its first document: an empty
-        // one now, so that it starts while the report is being made.
-        started_ = true;
-        loading_ = true;
-        report_view_->show("<!DOCTYPE html><title></title>");
-    }
+    Start();
     platform::run_in_background(
         cancellable_, [this, serial, subject = subject_, auditor = auditor_]() -> platform::Finish {
             std::string html;

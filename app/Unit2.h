@@ -32,6 +32,11 @@ public:
     // raising the window. Only a window on the screen is refreshed.
     void Refresh(std::shared_ptr<const ReportSubject> subject);
 
+    // Starts the view's web engine on an empty document, with the window
+    // off the screen, so that the first report does not wait for it.
+    // ShowReport() starts it when this has not.
+    void Start();
+
     // Whether the window is on the screen.
     bool Visible() const;
     // Whether a report is being made or loaded into the view.

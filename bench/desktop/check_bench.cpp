@@ -25,13 +25,23 @@ TForm1* form = nullptr;
 bool box_shown = false;
 std::function<void()> ok;
 
+// Runs the main loop until `done` holds, for at most 30 s. Between events
+// the loop sleeps, as the program's own does, so that waiting takes no
+// processor from the work being timed; a timer wakes it to look at the
+// clock.
 bool run_until(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const guint wake = g_timeout_add(100, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool met = true;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        g_main_context_iteration(nullptr, FALSE);
+        if (std::chrono::steady_clock::now() > end) {
+            met = false;
+            break;
+        }
+        g_main_context_iteration(nullptr, TRUE);
     }
-    return true;
+    g_source_remove(wake);
+    return met;
 }
 
 // Runs a script in the page with one string argument and waits for it.
@@ -79,18 +89,26 @@ std::optional<double> press_report_after_check() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The report's target: from the press to the report shown for a 1 MB
+// source, the first press and later ones alike. The figures of the last run
+// of each benchmark at 1 MB, in milliseconds, once they have run.
+constexpr double kReportTargetMs = 300;
+std::optional<double> first_press_ms;
+std::optional<double> later_press_ms;
+
 void fill_page(std::size_t bytes) {
     run_script("document.forms.MyWords.txt_Info.value = value;", quorvel::bench::realistic_page(bytes));
     run_script("document.forms.MyWords.MyKeyword.value = value;", "关键字");
 }
 
 // The first press in the program's life, right after the page has loaded and
-// the first check: the report window and its view are made, and the audit's
-// lexicon, which starts loading on a worker thread once the page is loaded,
-// may not be ready yet. It runs once, before anything else.
+// the first check: the report window is shown for the first time, and the
+// audit's lexicon and the report view's web engine, which start on their
+// own once the page is loaded, may not be ready yet. It runs once, before
+// anything else.
 void BM_ReportFirstPress(benchmark::State& state) {
-    if (form->ReportForm()) {
-        state.SkipWithError("the report window was made before; run this first");
+    if (form->ReportForm() && !form->ReportForm()->Html().empty()) {
+        state.SkipWithError("a report was shown before; run this first");
         return;
     }
     fill_page(static_cast<std::size_t>(state.range(0)));
@@ -101,6 +119,7 @@ void BM_ReportFirstPress(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(*seconds);
+        if (state.range(0) == 1 << 20) first_press_ms = *seconds * 1000;
     }
 }
 BENCHMARK(BM_ReportFirstPress)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -109,8 +128,10 @@ BENCHMARK(BM_ReportFirstPress)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Un
 // thread, then the report loaded into the view.
 void BM_ReportInWindow(benchmark::State& state) {
     fill_page(static_cast<std::size_t>(state.range(0)));
-    // The window, its view and the lexicon are the first press's cost.
-    if (!form->ReportForm()) press_report_after_check();
+    // The window's first showing and the lexicon are the first press's
+    // cost.
+    if (!form->ReportForm() || form->ReportForm()->Html().empty()) press_report_after_check();
+    double total = 0;
     for (auto _ : state) {
         const auto seconds = press_report_after_check();
         if (!seconds) {
@@ -118,6 +139,10 @@ void BM_ReportInWindow(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(*seconds);
+        total += *seconds;
+    }
+    if (state.range(0) == 1 << 20 && state.iterations() > 0 && !state.error_occurred()) {
+        later_press_ms = total * 1000 / static_cast<double>(state.iterations());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
@@ -173,6 +198,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (first_press_ms || later_press_ms) {
+        std::printf("\nTargets:\n");
+        const auto line = [](const char* what, const std::optional<double>& ms) {
+            if (!ms) return;
+            std::printf("  %s \"报告\" to the report shown, 1 MB source, %s, <= %.0f ms: %.0f ms\n",
+                        *ms <= kReportTargetMs ? "MET " : "MISS", what, kReportTargetMs, *ms);
+        };
+        line("first press", first_press_ms);
+        line("later presses (mean)", later_press_ms);
+    }
     delete form;
     std::filesystem::remove_all(tmpl);
     return 0;
