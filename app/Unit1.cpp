@@ -219,8 +219,9 @@ void TForm1::WebBrowser1DocumentComplete(WebKitLoadEvent event) {
     if (event != WEBKIT_LOAD_FINISHED || auditor_prepared_) return;
     auditor_prepared_ = true;
     // The report window and its web engine are made now, off the screen,
-    // for the same reason: a web engine takes longer to start than a
-    // report to make.
+    // and the audit's lexicon is loaded on a worker thread: each takes
+    // longer to start than a report takes to make, and the first press of
+    // "报告" waits for neither.
     if (!form2_) form2_ = std::make_unique<TForm2>(auditor_);
     form2_->Start();
     platform::run_in_background(nullptr, [auditor = auditor_]() -> platform::Finish {
