@@ -8,13 +8,12 @@
 // byte than three times the realistic page.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "best_time_reporter.h"
 #include "page_generator.h"
 #include "quorvel/auditor.h"
 
@@ -65,30 +64,7 @@ void bm_audit(benchmark::State& state, const Input* in) {
     state.counters["top_terms"] = static_cast<double>(terms);
 }
 
-// The console output as usual, plus each benchmark's best time per
-// iteration, kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            const auto [it, fresh] = best_.try_emplace(r.run_name.function_name, s);
-            if (!fresh) it->second = std::min(it->second, s);
-        }
-    }
-    std::optional<double> seconds(const std::string& name) const {
-        const auto it = best_.find(name);
-        if (it == best_.end()) return std::nullopt;
-        return it->second;
-    }
-
-private:
-    std::map<std::string, double> best_;
-};
-
-void print_summary(const SummaryReporter& rep) {
+void print_summary(const qb::BestTimeReporter& rep) {
     std::printf("\nSummary (best time of the repetitions):\n%-24s %12s %10s %14s\n", "benchmark", "bytes", "MB/s",
                 "ns per byte");
     std::optional<double> realistic;
@@ -122,7 +98,7 @@ int main(int argc, char** argv) {
     for (const Input& in : inputs()) {
         benchmark::RegisterBenchmark(in.name, bm_audit, &in)->UseRealTime()->Unit(benchmark::kMillisecond);
     }
-    SummaryReporter rep;
+    qb::BestTimeReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     print_summary(rep);
     benchmark::Shutdown();

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "best_time_reporter.h"
 #include "page_generator.h"
 #include "quorvel/density.h"
 
@@ -281,38 +282,11 @@ void register_all() {
     }
 }
 
-// The console output as usual, plus each benchmark's best time per
-// iteration (the least disturbed by anything else running on the machine
-// when repetitions are asked for), kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    using ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0) continue;
-            const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
-            const auto [it, fresh] = best_.try_emplace(r.run_name.function_name, s);
-            if (!fresh) it->second = std::min(it->second, s);
-        }
-    }
-
-    std::optional<double> seconds(const std::string& name) const {
-        const auto it = best_.find(name);
-        if (it == best_.end()) return std::nullopt;
-        return it->second;
-    }
-
-private:
-    std::map<std::string, double> best_;
-};
-
 double mbps(std::size_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e6; }
 
 const char* verdict(bool met) { return met ? "MET " : "MISS"; }
 
-void print_summary(const SummaryReporter& rep) {
+void print_summary(const qb::BestTimeReporter& rep) {
     const auto time_of = [&rep](Kind kind, const std::string& case_or_source, std::size_t mib) {
         for (const Row& r : rows()) {
             const char* name = r.check_case ? r.check_case->name : r.source->name;
@@ -387,7 +361,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     register_all();
-    SummaryReporter reporter(benchmark::ConsoleReporter::OO_None);
+    qb::BestTimeReporter reporter(benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_summary(reporter);
     benchmark::Shutdown();

@@ -3,14 +3,13 @@
 // be the same whether the bytes come plain or gzip'd, a list of locations
 // comes with success only, and an error is one line. Any broken property stops the run with
 // a trap, after a line on stderr saying which property it was.
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "ascii.h"
+#include "gzip.h"
 #include "sitemap.h"
 
 namespace {
@@ -20,20 +19,6 @@ void require(bool holds, const char* property) {
         std::fprintf(stderr, "sitemap_fuzz: broken: %s\n", property);
         __builtin_trap();
     }
-}
-
-std::string gzipped(const std::string& data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 }  // namespace
@@ -51,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Plain bytes read the same once gzip'd (the limit is on the plain size).
     if (size < 2 || data[0] != 0x1F || data[1] != 0x8B) {
-        const quorvel::input::Sitemap zipped = quorvel::input::parse_sitemap(gzipped(bytes), 1);
+        const quorvel::input::Sitemap zipped = quorvel::input::parse_sitemap(quorvel::test::gzipped(bytes, Z_BEST_SPEED), 1);
         require(zipped.ok == map.ok, "gzip does not change success");
         require(zipped.index == map.index, "gzip does not change the kind");
         require(zipped.locations == map.locations, "gzip does not change the locations");

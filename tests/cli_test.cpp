@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "run_command.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
+using quorvel::test::Ran;
 using quorvel::test::read_file;
+using quorvel::test::shell_quote;
 using quorvel::test::ScratchFolder;
 using quorvel::test::write_file;
 
@@ -30,24 +33,6 @@ constexpr bool kShadowMemory = __has_feature(address_sanitizer) || __has_feature
 #else
 constexpr bool kShadowMemory = false;
 #endif
-
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (const char c : s) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
-
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class DensityCommand : public ::testing::Test {
 protected:
@@ -70,16 +55,8 @@ protected:
     // locale, unless `setup` says otherwise.
     Ran run_in_shell(const std::string& setup, const std::vector<std::string>& args,
                      const std::string& stdin_redirection) {
-        std::string cmd = "cd " + shell_quote(dir_.string()) + " && export LC_ALL=C.UTF-8 && " + setup +
-                          shell_quote(QUORVEL_DENSITY_EXE);
-        for (const auto& a : args) cmd += " " + shell_quote(a);
-        cmd += " " + stdin_redirection + " > stdout 2> stderr";
-        const int raw = std::system(cmd.c_str());
-        Ran r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_file(dir_ / "stdout");
-        r.err = read_file(dir_ / "stderr");
-        return r;
+        return quorvel::test::run_in_shell(dir_, "export LC_ALL=C.UTF-8 && " + setup, QUORVEL_DENSITY_EXE, args,
+                                           stdin_redirection);
     }
 
     // The name as `ls --quoting-style=shell-escape` writes it, the style GNU

@@ -32,26 +32,31 @@ struct Ran {
     std::string err;
 };
 
-// Runs `program` with `args` in `dir`, standard input from `input`; the
-// files stdin, stdout and stderr in `dir` are used on the way.
-inline Ran run_command(const std::filesystem::path& dir, const std::string& program,
-                       const std::vector<std::string>& args, const std::string& input = "") {
-    write_file(dir / "stdin", input);
-    std::string cmd = "cd ";
-    cmd += shell_quote(dir.string());
-    cmd += " && ";
-    cmd += shell_quote(program);
+// Runs `program` with `args` from a shell in `dir`, after the shell commands
+// `setup` (each ending in "&& "), standard input as `stdin_redirection`
+// says; the files stdout and stderr in `dir` are used on the way.
+inline Ran run_in_shell(const std::filesystem::path& dir, const std::string& setup, const std::string& program,
+                        const std::vector<std::string>& args, const std::string& stdin_redirection) {
+    std::string cmd = "cd " + shell_quote(dir.string()) + " && " + setup + shell_quote(program);
     for (const auto& a : args) {
         cmd += ' ';
         cmd += shell_quote(a);
     }
-    cmd += " < stdin > stdout 2> stderr";
+    cmd += " " + stdin_redirection + " > stdout 2> stderr";
     const int raw = std::system(cmd.c_str());
     Ran r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_file(dir / "stdout");
     r.err = read_file(dir / "stderr");
     return r;
+}
+
+// Runs `program` with `args` in `dir`, standard input from `input` (kept in
+// the file stdin in `dir`).
+inline Ran run_command(const std::filesystem::path& dir, const std::string& program,
+                       const std::vector<std::string>& args, const std::string& input = "") {
+    write_file(dir / "stdin", input);
+    return run_in_shell(dir, "", program, args, "< stdin");
 }
 
 }  // namespace quorvel::test

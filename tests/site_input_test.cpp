@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "content_type.h"
 #include "encoding.h"
 #include "fetch.h"
+#include "gzip.h"
 #include "http_server.h"
 #include "input.h"
 #include "sitemap.h"
@@ -24,25 +24,12 @@
 
 namespace fs = std::filesystem;
 using quorvel::input::Found;
+using quorvel::test::gzipped;
 using quorvel::test::HttpServer;
 using quorvel::test::ScratchFolder;
 using quorvel::test::write_file;
 
 namespace {
-
-std::string gzipped(const std::string& data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 std::vector<std::string> pages_of(const std::vector<Found>& found) {
     std::vector<std::string> v;

@@ -17,6 +17,8 @@ constexpr std::uint64_t kSlot = 24;
 constexpr std::uint64_t kBarWidth = 18;
 constexpr std::uint64_t kBase = 128;  // the baseline's y
 constexpr std::uint64_t kTallest = 104;
+constexpr std::uint64_t kAxisLabel = kBase + 35;     // the axis label's baseline
+constexpr std::uint64_t kSpreadHeight = kAxisLabel + 9;  // room for its descenders
 constexpr std::uint64_t kSpreadWidth = kSpreadLeft * 2 + kSlot * audit::kSlices;
 
 // Terms chart geometry: sized for half the report's width, so that its type
@@ -72,7 +74,9 @@ void append_spread_chart(std::string& out, const std::array<std::uint64_t, audit
     const std::uint64_t most = *std::max_element(spread.begin(), spread.end());
     out += "<svg class=\"chart spread\" viewBox=\"0 0 ";
     append_number(out, kSpreadWidth);
-    out += " 164\" role=\"img\"><title>出现位置分布：全文等分为 ";
+    out += ' ';
+    append_number(out, kSpreadHeight);
+    out += "\" role=\"img\"><title>出现位置分布：全文等分为 ";
     append_number(out, audit::kSlices);
     out += " 段，每段的出现次数</title>";
     // Guides at the top and the middle of the scale.
@@ -125,7 +129,7 @@ void append_spread_chart(std::string& out, const std::array<std::uint64_t, audit
     }
     out += "<text class=\"axis-label\"";
     attr(out, "x", kSpreadWidth / 2);
-    attr(out, "y", kBase + 35);
+    attr(out, "y", kAxisLabel);
     out += ">在清理后文本中的位置 position in the cleaned text</text></svg>";
 }
 
