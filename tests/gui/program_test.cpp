@@ -580,20 +580,24 @@ TEST(MainWindow, AfterACheckTheReportButtonOpensTheReportWindow) {
     EXPECT_EQ(r.height, 700);
     EXPECT_NEAR(r.x + r.width / 2, g.x + g.width / 2, 2);
     EXPECT_NEAR(r.y + r.height / 2, g.y + g.height / 2, 2);
-    // The report, once it is there, for a person to look at. While it is
-    // being made the window is all but plain (a line of status and two
-    // buttons, under 400 colours); the report's text, bands and chart make
-    // a picture of some 2,000.
+    // The report, once it is there and the window has settled (its buttons
+    // made ready), for a person to look at. While it is being made the
+    // window is all but plain (a line of status and two buttons, under 400
+    // colours); the report's text, bands and chart make a picture of some
+    // 2,000. It has settled when two pictures in a row are the same.
     const std::string shot = QUORVEL_REPORT_SCREENSHOT;
+    const std::string previous = box.root.string() + "/report-window-before.png";
     fs::remove(shot);
     const std::string take = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
                              "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage '" + shot + "'";
     std::string colours;
     EXPECT_TRUE(wait_for([&] {
+        if (fs::exists(shot)) fs::rename(shot, previous);
         sh(take);
         colours = sh("convert '" + shot + "' -format %k info: 2>/dev/null");
-        return std::atoi(colours.c_str()) > 1000;
-    })) << "the report was not shown; the last picture has " << colours << " colours";
+        return std::atoi(colours.c_str()) > 1000 && fs::exists(previous) &&
+               sh("compare -metric AE '" + shot + "' '" + previous + "' null: 2>&1") == "0";
+    })) << "the report was not shown, or not still; the last picture has " << colours << " colours";
     EXPECT_TRUE(fs::exists(shot));
 
     // Closed, it goes from the screen; the program runs on.
