@@ -36,8 +36,9 @@ public:
     };
 
     // What the page sent, as JSON (a string in it holds U+FFFD for each lone
-    // surrogate of the script's string), and the means to answer it.
-    using Handler = std::function<void(const nlohmann::json& message, const Reply& reply)>;
+    // surrogate of the script's string), and the means to answer it. The
+    // message is the handler's own, to take strings out of.
+    using Handler = std::function<void(nlohmann::json message, const Reply& reply)>;
 
     // Takes charge of `view` (which must outlive this object): it refuses
     // every navigation but the one asked for through navigate(), opens no

@@ -1,5 +1,5 @@
-// The program's own resources, compiled into it: the tool page, the window's
-// description, its style and its icons.
+// The program's own resources, compiled into it: the tool page, the windows'
+// descriptions, their style and the icons.
 #ifndef QUORVEL_PLATFORM_RESOURCES_H
 #define QUORVEL_PLATFORM_RESOURCES_H
 

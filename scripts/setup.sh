@@ -11,7 +11,7 @@ libxml2-dev libfriso-dev friso-dict libopencc-dev libopencc-data python3 python3
 libcurl4-openssl-dev zlib1g-dev parallel hyperfine openssl
 clang libclang-rt-14-dev
 libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libglib2.0-dev-bin libglib2.0-bin
-xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei
+xvfb xauth xdotool x11-utils imagemagick fonts-wqy-zenhei poppler-utils
 desktop-file-utils appstream lintian dpkg-dev file fakeroot time locales
 "
 

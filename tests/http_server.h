@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quorvel::test {
 
@@ -21,6 +22,13 @@ public:
     // when they are given.
     explicit HttpServer(const std::filesystem::path& folder, int delay_ms = 0, const std::string& tls_cert = "",
                         const std::string& tls_key = "") {
+        // All that the child needs is made before the fork: in a process
+        // with other threads (a window's, libcurl's), the child may only
+        // call what is safe after a fork until it runs the server.
+        const std::string delay = std::to_string(delay_ms);
+        std::vector<const char*> argv{QUORVEL_PYTHON, QUORVEL_HTTP_FIXTURE, folder.c_str(), "--delay", delay.c_str()};
+        if (!tls_cert.empty()) argv.insert(argv.end(), {"--tls", tls_cert.c_str(), tls_key.c_str()});
+        argv.push_back(nullptr);
         int to_child[2];
         int from_child[2];
         if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
@@ -30,14 +38,7 @@ public:
             ::dup2(from_child[1], STDOUT_FILENO);
             ::close(to_child[1]);
             ::close(from_child[0]);
-            const std::string delay = std::to_string(delay_ms);
-            if (tls_cert.empty()) {
-                ::execlp(QUORVEL_PYTHON, QUORVEL_PYTHON, QUORVEL_HTTP_FIXTURE, folder.c_str(), "--delay",
-                         delay.c_str(), static_cast<char*>(nullptr));
-            } else {
-                ::execlp(QUORVEL_PYTHON, QUORVEL_PYTHON, QUORVEL_HTTP_FIXTURE, folder.c_str(), "--delay",
-                         delay.c_str(), "--tls", tls_cert.c_str(), tls_key.c_str(), static_cast<char*>(nullptr));
-            }
+            ::execvp(QUORVEL_PYTHON, const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         ::close(to_child[0]);

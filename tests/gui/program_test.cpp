@@ -544,4 +544,67 @@ TEST(MainWindow, ACheckThroughTheWindowShowsTheBox) {
     EXPECT_TRUE(wait_for([&] { return p.windows().size() == 1; }, 5s)) << "OK closes the box";
 }
 
+TEST(MainWindow, AfterACheckTheReportButtonOpensTheReportWindow) {
+    Sandbox box;
+    Program p(box);
+    const std::string window = p.main_window();
+    ASSERT_NE(window, "") << p.err() << " exit " << p.wait(0s);
+    const Geometry g = geometry(window);
+    std::this_thread::sleep_for(1s);
+    const auto find_report = [] {
+        std::string id = sh("xdotool search --onlyvisible --name '^Quorvel 报告$' 2>/dev/null | head -n 1");
+        while (!id.empty() && id.back() == '\n') id.pop_back();
+        return id;
+    };
+    // Before any check the button cannot be pressed.
+    click(g.x + 400 + 37, g.y + 503 + 8 + 12);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(find_report(), "");
+
+    // A check through the keys, as a user makes it.
+    click(g.x + 200, g.y + 150);
+    sh("xdotool type --delay 5 '<title>SEO 工具</title><h1>seo</h1><p>SEO is seo, and seo tools</p>'");
+    sh("xdotool key Tab");
+    sh("xdotool type --delay 5 seo");
+    sh("xdotool key Tab space");
+    ASSERT_TRUE(wait_for([&] { return !sh("xdotool search --onlyvisible --name '^字符计算$' 2>/dev/null").empty(); }))
+        << p.err();
+    sh("xdotool key Return");
+    ASSERT_TRUE(wait_for([&] { return p.windows().size() == 1; }, 5s)) << "OK closes the box";
+
+    click(g.x + 400 + 37, g.y + 503 + 8 + 12);
+    std::string report;
+    ASSERT_TRUE(wait_for([&] { return !(report = find_report()).empty(); })) << p.err();
+    const Geometry r = geometry(report);
+    EXPECT_EQ(r.width, 900);
+    EXPECT_EQ(r.height, 700);
+    EXPECT_NEAR(r.x + r.width / 2, g.x + g.width / 2, 2);
+    EXPECT_NEAR(r.y + r.height / 2, g.y + g.height / 2, 2);
+    // The report, once it is there and the window has settled (its buttons
+    // made ready), for a person to look at. While it is being made the
+    // window is all but plain (a line of status and two buttons, under 400
+    // colours); the report's text, bands and chart make a picture of some
+    // 2,000. It has settled when two pictures in a row are the same.
+    const std::string shot = QUORVEL_REPORT_SCREENSHOT;
+    const std::string previous = box.root.string() + "/report-window-before.png";
+    fs::remove(shot);
+    const std::string take = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                             "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage '" + shot + "'";
+    std::string colours;
+    EXPECT_TRUE(wait_for([&] {
+        if (fs::exists(shot)) fs::rename(shot, previous);
+        sh(take);
+        colours = sh("convert '" + shot + "' -format %k info: 2>/dev/null");
+        return std::atoi(colours.c_str()) > 1000 && fs::exists(previous) &&
+               sh("compare -metric AE '" + shot + "' '" + previous + "' null: 2>&1") == "0";
+    })) << "the report was not shown, or not still; the last picture has " << colours << " colours";
+    EXPECT_TRUE(fs::exists(shot));
+
+    // Closed, it goes from the screen; the program runs on.
+    send_delete_window(report);
+    EXPECT_TRUE(wait_for([&] { return find_report().empty(); }, 5s));
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(p.err(), "");
+}
+
 }  // namespace

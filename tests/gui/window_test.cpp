@@ -4,143 +4,23 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "Unit1.h"
-#include "message_box.h"
 #include "quorvel/density.h"
+#include "test_files.h"
+#include "window_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the main loop until `done` holds or the time is up.
-bool run_until(const std::function<bool()>& done, int ms = 15000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-    }
-    return true;
-}
+using namespace quorvel::test;
+using quorvel::test::write_file;
 
-void run_for(int ms) {
-    run_until([] { return false; }, ms);
-}
-
-struct Box {
-    std::string text;
-    std::string caption;
-};
-
-class Window : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        quorvel::platform::set_message_box_hook(
-            [](const std::string& text, const std::string& caption, std::function<void()> ok) {
-                boxes().push_back({text, caption});
-                pending_ok() = std::move(ok);
-            });
-        form_ = new TForm1();
-        g_signal_connect(form_->WebBrowser1, "load-changed",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
-                             if (e == WEBKIT_LOAD_FINISHED) loaded_ = true;
-                         }),
-                         nullptr);
-        form_->Show();
-        ASSERT_TRUE(run_until([] { return loaded_; })) << "the page did not load";
-    }
-    static void TearDownTestSuite() {
-        delete form_;
-        form_ = nullptr;
-        quorvel::platform::set_message_box_hook(nullptr);
-    }
-    void SetUp() override {
-        ASSERT_NE(form_, nullptr);
-        boxes().clear();
-        pending_ok() = nullptr;
-    }
-
-    static std::vector<Box>& boxes() {
-        static std::vector<Box> b;
-        return b;
-    }
-    static std::function<void()>& pending_ok() {
-        static std::function<void()> f;
-        return f;
-    }
-
-    // Calls a function body in the page with named string arguments, and
-    // returns its result as a string. Values cross as values.
-    static std::string js(const char* body, std::initializer_list<std::pair<const char*, std::string>> args = {}) {
-        GVariantBuilder b;
-        g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-        for (const auto& [name, value] : args) g_variant_builder_add(&b, "{sv}", name, g_variant_new_string(value.c_str()));
-        // The call does not take the floating reference: the arguments are ours.
-        g_autoptr(GVariant) arguments = g_variant_ref_sink(g_variant_builder_end(&b));
-        struct Call {
-            bool done = false;
-            std::string result;
-            std::string error;
-        } call;
-        webkit_web_view_call_async_javascript_function(
-            form_->WebBrowser1, body, -1, arguments, nullptr, nullptr, nullptr,
-            +[](GObject* view, GAsyncResult* res, gpointer data) {
-                auto* c = static_cast<Call*>(data);
-                g_autoptr(GError) error = nullptr;
-                g_autoptr(JSCValue) v =
-                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &error);
-                if (v) {
-                    if (!jsc_value_is_undefined(v)) {
-                        g_autofree gchar* s = jsc_value_to_string(v);
-                        c->result = s;
-                    }
-                } else {
-                    c->error = error ? error->message : "failed";
-                }
-                c->done = true;
-            },
-            &call);
-        EXPECT_TRUE(run_until([&] { return call.done; })) << body;
-        EXPECT_EQ(call.error, "") << body;
-        return call.result;
-    }
-
-    static void fill(const std::string& source, const std::string& keyword, const std::string& result = "") {
-        js("const f = document.forms.MyWords; f.txt_Info.value = source; f.MyKeyword.value = keyword; "
-           "f.txt_OnlyText.value = result; f.MyKeyword.focus();",
-           {{"source", source}, {"keyword", keyword}, {"result", result}});
-    }
-    static std::string field(const char* name) {
-        return js("return document.forms.MyWords[name].value;", {{"name", name}});
-    }
-    static std::string focused() { return js("return document.activeElement ? document.activeElement.id : '';"); }
-
-    // Presses the check button and waits for the box.
-    static bool press_check() {
-        js("document.forms.MyWords.ChkB.click();");
-        return run_until([] { return !boxes().empty(); });
-    }
-    // Presses OK and waits for the check to finish.
-    static void press_ok() {
-        ASSERT_TRUE(pending_ok());
-        auto ok = std::move(pending_ok());
-        pending_ok() = nullptr;
-        ok();
-        ASSERT_TRUE(run_until([] { return js("return String(ChkBBusy);") == "false"; }));
-    }
-
-    static TForm1* form_;
-    static bool loaded_;
-};
-TForm1* Window::form_ = nullptr;
-bool Window::loaded_ = false;
+class Window : public WindowTest {};
 
 TEST_F(Window, HasItsFixedSizeAndComponents) {
     int w = 0, h = 0;
@@ -161,7 +41,9 @@ TEST_F(Window, HasItsFixedSizeAndComponents) {
     const struct {
         GtkWidget* widget;
         int x, y, width, height;
-    } placed[] = {{form_->Button2, 480, 8 + 503, 75, 25}, {form_->Button1, 560, 8 + 503, 75, 25}};
+    } placed[] = {{form_->Button3, 400, 8 + 503, 75, 25},
+                  {form_->Button2, 480, 8 + 503, 75, 25},
+                  {form_->Button1, 560, 8 + 503, 75, 25}};
     for (const auto& p : placed) {
         gtk_widget_get_allocation(p.widget, &a);
         EXPECT_EQ(a.x, p.x);
@@ -172,13 +54,20 @@ TEST_F(Window, HasItsFixedSizeAndComponents) {
     gtk_widget_get_allocation(form_->Label1, &a);
     EXPECT_EQ(a.x, 48);
     EXPECT_EQ(a.y, 16 + 503);
-    // Tab within the bar: Exit, then About; the label takes no focus.
+    // Tab within the bar: Exit, then About, then Report once it can be
+    // pressed; the label takes no focus.
     gtk_widget_grab_focus(form_->Button1);
     g_signal_emit_by_name(form_->Form1, "move-focus", GTK_DIR_TAB_FORWARD);
     EXPECT_TRUE(gtk_widget_has_focus(form_->Button2));
+    const bool sensitive = gtk_widget_get_sensitive(form_->Button3);
+    gtk_widget_set_sensitive(form_->Button3, TRUE);
+    g_signal_emit_by_name(form_->Form1, "move-focus", GTK_DIR_TAB_FORWARD);
+    EXPECT_TRUE(gtk_widget_has_focus(form_->Button3));
+    gtk_widget_set_sensitive(form_->Button3, sensitive);
     EXPECT_FALSE(gtk_widget_get_can_focus(form_->Label1));
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button1)), "退出");
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button2)), "关于");
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button3)), "报告");
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(form_->Label1)), "Tesmarin");
     // The window icon comes in every size.
     GList* icons = gtk_window_get_icon_list(form_->Form1);
@@ -362,10 +251,26 @@ TEST_F(Window, RightButtonEventsNeverReachThePageView) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // A folder of this run's own for the page file.
+    // A folder of this run's own for the page file, and for the desktop's
+    // data and settings: a browser for http addresses that writes each
+    // address it is given to a log, and settings that stay in memory.
     char tmpl[] = "/tmp/quorvel-window-XXXXXX";
     if (!::mkdtemp(tmpl)) return 2;
+    const fs::path root = tmpl;
     ::setenv("TMPDIR", tmpl, 1);
+    fs::create_directories(root / "data/applications");
+    fs::create_directories(root / "config");
+    browser_log() = root / "opened.log";
+    write_file(root / "browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + browser_log().string() + "'\n");
+    fs::permissions(root / "browser.sh", fs::perms::owner_all);
+    write_file(root / "data/applications/quorvel-test-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + (root / "browser.sh").string() +
+                   " %u\nMimeType=x-scheme-handler/http;\nNoDisplay=true\n");
+    write_file(root / "config/mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/http=quorvel-test-browser.desktop\n");
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "window_test needs an X display (run it under xvfb-run)\n");
         return 2;

@@ -1,0 +1,87 @@
+// The report window: the HTML report of the main window's last check, with
+// buttons to save it and to print it.
+#ifndef QUORVEL_APP_UNIT2_H
+#define QUORVEL_APP_UNIT2_H
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "quorvel/auditor.h"
+#include "report_view.h"
+#include "window_report.h"
+
+class TForm2 {
+public:
+    // Builds the window from its stored description. It is shown by
+    // ShowReport() and hidden, not destroyed, when the user closes it.
+    explicit TForm2(std::shared_ptr<const quorvel::audit::Auditor> auditor);
+    ~TForm2();
+    TForm2(const TForm2&) = delete;
+    TForm2& operator=(const TForm2&) = delete;
+
+    // Shows the window, centred on `owner` when it was not on the screen,
+    // and raises it. Then, unless it shows the report of `subject` already,
+    // it makes that report on a worker thread, saying so meanwhile, and shows
+    // it when it is ready.
+    void ShowReport(GtkWindow* owner, std::shared_ptr<const ReportSubject> subject);
+
+    // Makes the report of `subject` in place of the one shown, without
+    // raising the window. Only a window on the screen is refreshed.
+    void Refresh(std::shared_ptr<const ReportSubject> subject);
+
+    // Starts the view's web engine on an empty document, with the window
+    // off the screen, so that the first report does not wait for it.
+    // ShowReport() starts it when this has not.
+    void Start();
+
+    // Whether the window is on the screen.
+    bool Visible() const;
+    // Whether a report is being made or loaded into the view.
+    bool Preparing() const { return preparing_; }
+    // The report shown (the HTML document), once it is ready; empty before.
+    const std::string& Html() const { return html_; }
+
+    // Components, named as in the stored description.
+    GtkWindow* Form2 = nullptr;
+    WebKitWebView* WebBrowser1 = nullptr;
+    GtkWidget* Spinner1 = nullptr;
+    GtkWidget* Label1 = nullptr;
+    GtkWidget* Button1 = nullptr;
+    GtkWidget* Button2 = nullptr;
+
+    // Handlers, wired by name in the stored description.
+    bool FormClose();
+    void WebBrowser1DocumentComplete(WebKitLoadEvent event);
+    void Button1Click();
+    void Button2Click();
+
+private:
+    void Prepare(std::shared_ptr<const ReportSubject> subject);
+    void Made(unsigned serial, std::string html, std::string error);
+    void SetPreparing(bool preparing, const std::string& status);
+    void PlaceOver(GtkWindow* owner);
+
+    GtkBuilder* builder_ = nullptr;
+    std::unique_ptr<quorvel::platform::ReportView> report_view_;
+    std::shared_ptr<const quorvel::audit::Auditor> auditor_;
+    // The subject of the report asked for last, and the number of that
+    // request: a report made for an earlier one is dropped.
+    std::shared_ptr<const ReportSubject> subject_;
+    unsigned serial_ = 0;
+    bool preparing_ = false;
+    // The last report made, and the request it answers.
+    std::string html_;
+    unsigned made_serial_ = 0;
+    // The view is loading a report; another was made meanwhile and is loaded
+    // next. One load at a time, so that each load's end is its own.
+    bool loading_ = false;
+    bool load_again_ = false;
+    bool started_ = false;  // the view has been given a document
+    // Cancelled when the window goes, so that no work finishes into it.
+    GCancellable* cancellable_ = nullptr;
+};
+
+#endif
