@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -17,6 +18,8 @@
 namespace quorvel::cli {
 namespace {
 
+// The help text; {band}, {top}, {fetch_max} and {timeout} stand for the
+// defaults, which are filled in from where they are set.
 constexpr const char* kUsage =
     "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [--max-size MB]\n"
     "                       [--report] [--range LOW:HIGH] [--top N] [--stop-words FILE]...\n"
@@ -34,13 +37,13 @@ constexpr const char* kUsage =
     "                         instead of what it declares (a byte-order mark\n"
     "                         still wins)\n"
     "      --max-size MB      skip, as an error, any FILE larger than MB megabytes\n"
-    "                         (of 1,000,000 bytes; no limit by default, 64 for\n"
+    "                         (of 1,000,000 bytes; no limit by default, {fetch_max} for\n"
     "                         addresses and sitemaps)\n"
     "      --report           add the page audit to each result: the density\n"
     "                         band, the keyword in each region of the page,\n"
     "                         whole words, spread, leading terms and phrases\n"
-    "      --range LOW:HIGH   the density band in percent (default 2:8)\n"
-    "      --top N            how many leading terms and phrases (default 10)\n"
+    "      --range LOW:HIGH   the density band in percent (default {band})\n"
+    "      --top N            how many leading terms and phrases (default {top})\n"
     "      --stop-words FILE  words to leave out of the leading terms, one a\n"
     "                         line, beside the built-in lists; may be repeated\n"
     "      --fold-width       full-width and half-width forms match (ＳＥＯ, SEO)\n"
@@ -59,7 +62,7 @@ constexpr const char* kUsage =
     "                         lists (gzip'd or not); may be given several times\n"
     "  -j, --jobs N           check N inputs at a time, at most N transfers\n"
     "                         (default: one per core)\n"
-    "      --timeout SECONDS  give up on an address after SECONDS (default 30)\n"
+    "      --timeout SECONDS  give up on an address after SECONDS (default {timeout})\n"
     "      --quiet            no progress line on a terminal\n"
     "      --help             print this help and exit\n"
     "      --version          print the version and exit\n"
@@ -69,6 +72,28 @@ constexpr const char* kUsage =
     "2 on a usage error or an input that could not be read, fetched or\n"
     "decoded (the other inputs are still checked). Of several, 2 wins over 3,\n"
     "and 3 over 1.\n";
+
+// A default as the help writes it: 30, 2.5.
+std::string default_number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::string usage() {
+    const audit::Options audit;
+    const input::FetchOptions fetch;
+    std::string text = kUsage;
+    const auto fill = [&text](const std::string& name, const std::string& value) {
+        const std::size_t at = text.find(name);
+        if (at != std::string::npos) text.replace(at, name.size(), value);
+    };
+    fill("{band}", default_number(audit.band.low) + ":" + default_number(audit.band.high));
+    fill("{top}", std::to_string(audit.top));
+    fill("{fetch_max}", std::to_string(fetch.max_size_mb));
+    fill("{timeout}", default_number(fetch.timeout_seconds));
+    return text;
+}
 
 // The option getopt_long just stopped at: a short one by its letter, a long
 // one as it was written.
@@ -252,7 +277,7 @@ Parsed parse_options(int argc, char** argv) {
             }
             case kQuiet: opt.quiet = true; break;
             case kBudget: opt.budget = optarg; break;
-            case kHelp: std::cout << kUsage; return done(kComputed);
+            case kHelp: std::cout << usage(); return done(kComputed);
             case kVersion: std::cout << "quorvel-density " << QUORVEL_VERSION << '\n'; return done(kComputed);
             case ':': return done(usage_error("option '" + option_name(argv, optopt) + "' needs an argument"));
             default: {
