@@ -155,6 +155,26 @@ protected:
         return {uri ? uri : "", field("MyKeyword"), field("txt_OnlyText")};
     }
 
+    // Checks what the source area holds against 关键字, opens the report, and
+    // expects it to be the one quorvel-density writes of `input` (a file or
+    // an address), naming it and the encoding it was read in (GBK here).
+    // The report window is hidden again after.
+    void expect_report_as_the_command_line_writes(const std::string& input) {
+        ASSERT_TRUE(press_check());
+        press_ok();
+        gtk_button_clicked(GTK_BUTTON(form_->Button3));
+        TForm2* report = form_->ReportForm();
+        ASSERT_NE(report, nullptr);
+        ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
+        const fs::path html = folder_.path() / "report.html";
+        const std::string command = std::string(QUORVEL_DENSITY_EXE) + " -k 关键字 --html '" + html.string() + "' '" +
+                                    input + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(report->Html(), read_file(html));
+        EXPECT_NE(report->Html().find("<dd>GBK</dd>"), std::string::npos);
+        gtk_widget_hide(GTK_WIDGET(report->Form2));
+    }
+
     DragSource source_;
     ScratchFolder folder_{"drops"};
 };
@@ -196,19 +216,9 @@ TEST_F(Drops, AGbkFileReplacesTheSourceDecodedAndTheReportNamesIt) {
 
     // Checked as it came, its report is the one the command line writes of
     // the file, named by its path and the encoding it was read in.
-    ASSERT_TRUE(press_check());
-    press_ok();
-    gtk_button_clicked(GTK_BUTTON(form_->Button3));
+    expect_report_as_the_command_line_writes(file.string());
+    if (HasFatalFailure()) return;
     TForm2* report = form_->ReportForm();
-    ASSERT_NE(report, nullptr);
-    ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
-    const fs::path html = folder_.path() / "report.html";
-    const std::string command = std::string(QUORVEL_DENSITY_EXE) + " -k 关键字 --html '" + html.string() + "' '" +
-                                file.string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(report->Html(), read_file(html));
-    EXPECT_NE(report->Html().find("<dd>GBK</dd>"), std::string::npos);
-    gtk_widget_hide(GTK_WIDGET(report->Form2));
     // Edited, the source is the user's own again.
     fill(field("txt_Info") + " ", "关键字");
     ASSERT_TRUE(press_check());
@@ -319,19 +329,8 @@ TEST_F(Drops, ALinkIsFetchedAndDecodedAsTheCommandLineFetchesIt) {
         EXPECT_EQ(after.keyword, before.keyword);
         EXPECT_EQ(after.result, before.result);
 
-        ASSERT_TRUE(press_check());
-        press_ok();
-        gtk_button_clicked(GTK_BUTTON(form_->Button3));
-        TForm2* report = form_->ReportForm();
-        ASSERT_NE(report, nullptr);
-        ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
-        const fs::path html = folder_.path() / "report.html";
-        const std::string command = std::string(QUORVEL_DENSITY_EXE) + " -k 关键字 --html '" + html.string() + "' '" +
-                                    c.address + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        EXPECT_EQ(report->Html(), read_file(html));
-        EXPECT_NE(report->Html().find("<dd>GBK</dd>"), std::string::npos);
-        gtk_widget_hide(GTK_WIDGET(report->Form2));
+        expect_report_as_the_command_line_writes(c.address);
+        if (HasFatalFailure()) return;
     }
 }
 
