@@ -63,7 +63,9 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-sp
 .facts div { display: flex; gap: 8px; }
 .facts dt { color: var(--muted); }
 .facts dd { margin: 0; font-weight: bold; }
-.terms { display: grid; grid-template-columns: repeat(auto-fit, minmax(420px, 1fr)); gap: 8px 24px; }
+.terms { display: grid; grid-template-columns: repeat(auto-fit, minmax(360px, 1fr)); gap: 8px 24px; }
+/* A chart alone in its row keeps about the size of its type. */
+.terms .chart { max-width: 560px; }
 figure { margin: 0; }
 figcaption { font-weight: bold; font-size: 14px; margin-bottom: 4px; }
 .none { color: var(--muted); font-size: 14px; }
