@@ -96,6 +96,7 @@ figcaption { font-weight: bold; font-size: 14px; margin-bottom: 4px; }
 .chart .axis { stroke: var(--ink); stroke-width: 1; }
 .chart .guide { stroke: var(--rule); stroke-width: 1; stroke-dasharray: 3 3; }
 .chart .count, .chart .tick, .chart .axis-label { text-anchor: middle; }
+.chart .count.turned { text-anchor: start; }
 .chart .tick, .chart .axis-label, .chart .value { fill: var(--muted); }
 .chart .label { text-anchor: end; font-size: 13px; }
 
