@@ -2,7 +2,7 @@
 # Sets Quorvel up (see setup.sh) and starts the desktop program.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh run
 
 if [ -x build/app/quorvel ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     exec build/app/quorvel

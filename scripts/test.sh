@@ -9,7 +9,7 @@
 # checks.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 jobs=$(nproc)
 
 step() { printf '\n=== %s\n' "$*"; }
