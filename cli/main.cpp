@@ -5,11 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -28,6 +25,7 @@
 #include "schedule.h"
 #include "sources.h"
 #include "status.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -38,18 +36,6 @@ unsigned cores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
     return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Writes `bytes` to the file at `path`, replacing what is there; false with
-// the system's reason when it cannot.
-bool write_file(const std::string& path, std::string_view bytes, std::string& why) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (out) return true;
-    why = errno != 0 ? std::strerror(errno) : "write error";
-    return false;
 }
 
 // Inputs taken ahead of the next result to write, per job: enough to keep
@@ -78,6 +64,18 @@ int main(int argc, char** argv) {
         }
     }
     if (opt.keywords.empty()) opt.keywords.emplace_back();
+
+    // The report's new file is made before any page is read, so that a
+    // report that cannot be written is told at once, not after every page;
+    // it takes the report's name at the end, and goes if the run fails.
+    std::optional<quorvel::output::WholeFile> report;
+    if (opt.html) {
+        std::string why;
+        if (!report.emplace().open(*opt.html, why)) {
+            std::cerr << "quorvel-density: cannot write " << *opt.html << ": " << why << '\n';
+            return kTrouble;
+        }
+    }
 
     // The audit, and the lexicons and tables it reads, only when asked for;
     // they are loaded once, before any page.
@@ -143,12 +141,13 @@ int main(int argc, char** argv) {
         std::perror("quorvel-density: cannot write the results");
         return kTrouble;
     }
-    if (opt.html) {
+    if (report) {
         std::string why;
-        if (!write_file(*opt.html, html.render(opt.audit), why)) {
+        if (!report->write(html.render(opt.audit), why) || !report->commit(why)) {
             complain("cannot write " + *opt.html + ": " + why, true);
             return kTrouble;
         }
     }
     return status;
 }
+
