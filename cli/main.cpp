@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,9 +45,7 @@ unsigned cores() {
 // once stay few.
 constexpr std::size_t kWindowPerJob = 8;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     quorvel::input::hold_standard_streams();
     // Only the character set: messages and numbers stay as they are.
     std::setlocale(LC_CTYPE, "");
@@ -151,3 +151,19 @@ int main(int argc, char** argv) {
     return status;
 }
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever goes wrong is the program's own error, said in one line, and
+    // the report's new file is removed on the way out.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "quorvel-density: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "quorvel-density: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "quorvel-density: unexpected error\n";
+    }
+    return kTrouble;
+}

@@ -164,6 +164,10 @@ int usage_error(const std::string& why) {
     return kTrouble;
 }
 
+bool read_option_file(const std::string& path, std::string& bytes, std::string& why) {
+    return input::read_all(path, bytes, why, kOptionFileMaxMb);
+}
+
 Parsed parse_options(int argc, char** argv) {
     enum {
         kJson = 256, kText, kEncoding, kMaxSize, kHelp, kVersion,

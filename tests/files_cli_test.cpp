@@ -1,6 +1,7 @@
-// Tests of the report quorvel-density writes: it is written whole or not at
-// all, whatever stops the program, and a name it cannot be written to is
-// refused before any page is read.
+// Tests of the files quorvel-density reads for its options and the report
+// it writes: a bad option file is a usage error that names it and says why;
+// the report is written whole or not at all, whatever stops the program, and
+// a name it cannot be written to is refused before any page is read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,8 +30,19 @@ using quorvel::test::write_file;
 
 namespace {
 
+// Built with a sanitizer that keeps shadow memory beside the program's own:
+// an address-space limit cannot hold it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
+#elif defined(__has_feature)
+constexpr bool kShadowMemory = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kShadowMemory = false;
+#endif
+
 const std::string kPage = "<title>SEO 工具</title><h1>关键字密度</h1><p>关键字密度检查 seo tools 软件包</p>";
 const std::string kOldReport = "<p>the report of yesterday</p>";
+const std::string kUsage = "\nTry 'quorvel-density --help' for more information.\n";
 
 class FilesCommand : public ::testing::Test {
 protected:
@@ -54,6 +66,57 @@ protected:
     ScratchFolder scratch_{"files"};
     fs::path dir_ = scratch_.path();
 };
+
+// Every option file that cannot be used stops the program before any page
+// is read, with status 2 and a message that names the file and the reason:
+// a number JSON can write but a budget cannot hold, files of no end or too
+// large to be option files, folders.
+TEST_F(FilesCommand, BadOptionFilesAreUsageErrorsNamingTheFile) {
+    write_file(dir_ / "huge-number.json", R"({"keywords": ["seo"], "density": {"min": 1e400}})");
+    // 16 MB and a byte, in a file and from a pipe.
+    write_file(dir_ / "big.json", "");
+    fs::resize_file(dir_ / "big.json", 16'000'001);
+    write_file(dir_ / "big.txt", "");
+    fs::resize_file(dir_ / "big.txt", 16'000'001);
+    const std::string pipe = "head -c 16000001 /dev/zero | ";
+    fs::create_directory(dir_ / "folder");
+    const struct {
+        std::vector<std::string> args;
+        std::string setup;
+        std::string err;
+    } cases[] = {
+        {{"--budget", "huge-number.json"}, "",
+         "budget 'huge-number.json': cannot be read: [json.exception.out_of_range.406] number overflow parsing "
+         "'1e400'"},
+        {{"--budget", "big.json"}, "", "cannot read budget 'big.json': too large: more than 16 MB"},
+        {{"--budget", "-"}, pipe, "cannot read budget '-': too large: more than 16 MB"},
+        {{"--budget", "folder"}, "", "cannot read budget 'folder': Is a directory"},
+        {{"--report", "--stop-words", "big.txt"}, "", "cannot read stop-word file 'big.txt': too large: more than 16 MB"},
+        {{"--report", "--stop-words", "-"}, pipe, "cannot read stop-word file '-': too large: more than 16 MB"},
+        {{"--report", "--stop-words", "folder"}, "", "cannot read stop-word file 'folder': Is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("page.html");
+        const Ran r = run(args, c.setup, c.setup.empty() ? "< /dev/null" : "");
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, "quorvel-density: " + c.err + kUsage);
+    }
+}
+
+// /dev/zero as an option file is refused once 16 MB are read, well within
+// a memory limit, where it used to take all memory.
+TEST_F(FilesCommand, AnOptionFileWithoutEndIsRefusedWithinAMemoryLimit) {
+    if (kShadowMemory) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    for (const auto& [option, what] : {std::pair{"--budget", "budget"}, std::pair{"--stop-words", "stop-word file"}}) {
+        const Ran r = run({"--report", option, "/dev/zero", "page.html"}, "ulimit -v 1000000 && ");
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_EQ(r.out, "") << option;
+        EXPECT_EQ(r.err, std::string("quorvel-density: cannot read ") + what + " '/dev/zero': too large: more than 16 MB" +
+                             kUsage);
+    }
+}
 
 // A report that does not fit (a full disk, here a file size limit) is an
 // error, and the report that stood there is left whole, with no new file
