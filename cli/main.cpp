@@ -105,6 +105,12 @@ int run(int argc, char** argv) {
         std::cerr << "quorvel-density: cannot list the inputs: " << e.what() << '\n';
         return kTrouble;
     }
+    // A folder walked with -r may list the report's new file; it is no page.
+    if (report) {
+        std::erase_if(listed.items, [&](const Item& item) {
+            return item.kind == Item::Kind::File && report->is_new_file(item.name);
+        });
+    }
     const std::vector<Item>& items = listed.items;
 
     const Checker checker(opt, auditor ? &*auditor : nullptr, budget_ptr);

@@ -213,6 +213,17 @@ void WholeFile::abandon() {
     path_.clear();
 }
 
+bool WholeFile::is_new_file(const std::string& path) const {
+    if (fd_ < 0 || temp_.empty()) return false;
+    // The new file's name is hidden: others need no look at the disk.
+    g_autofree gchar* name = g_path_get_basename(path.c_str());
+    if (name[0] != '.') return false;
+    struct stat listed {};
+    struct stat made {};
+    return ::stat(path.c_str(), &listed) == 0 && ::fstat(fd_, &made) == 0 && listed.st_dev == made.st_dev &&
+           listed.st_ino == made.st_ino;
+}
+
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& why, Access access) {
     WholeFile file;
     return file.open(path, why, access) && file.write(bytes, why) && file.commit(why);

@@ -61,6 +61,10 @@ public:
     // Removes the new file; the name keeps what it held.
     void abandon();
 
+    // Whether `path` names the new file (a folder that is read while the
+    // file is written may list it).
+    bool is_new_file(const std::string& path) const;
+
 private:
     int fd_ = -1;
     std::string path_;

@@ -157,6 +157,17 @@ TEST_F(FilesCommand, ALinkIsReplacedNotFollowed) {
     EXPECT_FALSE(fs::exists(dir_ / "nowhere.html"));
 }
 
+// A folder walked with every file in it, where the report goes, does not
+// list the report's new file as a page.
+TEST_F(FilesCommand, TheReportsNewFileIsNoPageOfTheFolderItIsIn) {
+    fs::create_directory(dir_ / "site");
+    fs::rename(dir_ / "page.html", dir_ / "site" / "page.html");
+    const Ran r = run({"-k", "seo", "-r", "--include", "*", "--html", "site/report.html", "site"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "site/page.html: " + run({"-k", "seo", "site/page.html"}).out);
+    EXPECT_EQ(r.err, "");
+}
+
 // A new report has the permissions any new file has under the umask; one
 // that replaces a report keeps that report's permissions. A device is
 // written into, never replaced.
