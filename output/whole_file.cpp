@@ -17,9 +17,10 @@
 namespace quorvel::output {
 namespace {
 
-// The signals that end a program by default and that a user sends to stop
-// it: Ctrl-C, kill, a terminal that closes.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a program by default and that it may get while it
+// writes: Ctrl-C and Ctrl-\, kill, a terminal that closes, a reader of its
+// output that went away, a file size limit.
+constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 // The new files not yet renamed into place, for the signal handler: their
 // paths in slots made before any signal, so that the handler reads them

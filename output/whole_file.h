@@ -29,8 +29,9 @@ enum class Access {
 // a file that is destroyed, or abandoned, before it is committed leaves the
 // name as it was.
 //
-// While the new file is there, SIGINT, SIGTERM and SIGHUP remove it before
-// they end the program (where the program leaves them their usual action).
+// While the new file is there, a signal that ends the program (SIGINT,
+// SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ) removes it first, where the
+// program leaves the signal its usual action.
 //
 // A name that stands for a device, a pipe or a socket (/dev/null,
 // /dev/stdout on a terminal or a pipe, the >(command) of a shell) holds

@@ -226,13 +226,13 @@ TEST_F(FilesCommand, AReportThatCannotBeWrittenIsRefusedBeforeAnyPageIsRead) {
     EXPECT_EQ(names(), (std::set<std::string>{"folder", "page.html", "pipe.html", "stdin", "stdout", "stderr"}));
 }
 
-// SIGINT or SIGTERM while the report is being made ends the program as the
-// signal does, and removes the new file: the old report stays whole. The
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE while the report is being made ends
+// the program as the signal does, and removes the new file: the old report stays whole. The
 // program is stopped where it waits for a page from a pipe, after it made
 // the report's new file and before it read anything.
 TEST_F(FilesCommand, AnInterruptLeavesTheOldReportAndNoNewFile) {
     ASSERT_EQ(::mkfifo((dir_ / "pipe.html").c_str(), 0600), 0);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         write_file(dir_ / "report.html", kOldReport);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
