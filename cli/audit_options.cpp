@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "input.h"
+#include "options.h"
 #include "quorvel/density.h"
 
 namespace quorvel::cli {
@@ -45,7 +45,7 @@ std::optional<std::size_t> parse_count(std::string_view value) {
 bool read_stop_words(const std::string& path, std::vector<std::string>& words, std::string& error) {
     std::string bytes;
     std::string reason;
-    if (!input::read_all(path, bytes, reason)) {
+    if (!read_option_file(path, bytes, reason)) {
         error = "cannot read stop-word file '" + path + "': " + reason;
         return false;
     }

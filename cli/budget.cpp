@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "input.h"
+#include "options.h"
 #include "quorvel/audit_json.h"
 
 namespace quorvel::cli {
@@ -45,6 +45,10 @@ std::optional<Budget> parse_budget(std::string_view text, std::string& error) {
         j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         error = std::string("not JSON: ") + e.what();
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        // JSON, but not what a budget can hold: a number beyond a double.
+        error = std::string("cannot be read: ") + e.what();
         return std::nullopt;
     }
     if (!j.is_object()) {
@@ -128,7 +132,7 @@ bool add_budget_keywords(const Budget& budget, std::vector<std::string>& keyword
 std::optional<Budget> read_budget(const std::string& path, std::string& error) {
     std::string bytes;
     std::string why;
-    if (!input::read_all(path, bytes, why)) {
+    if (!read_option_file(path, bytes, why)) {
         error = "cannot read budget '" + path + "': " + why;
         return std::nullopt;
     }

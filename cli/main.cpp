@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "schedule.h"
 #include "sources.h"
 #include "status.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -40,26 +40,12 @@ unsigned cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Writes `bytes` to the file at `path`, replacing what is there; false with
-// the system's reason when it cannot.
-bool write_file(const std::string& path, std::string_view bytes, std::string& why) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (out) return true;
-    why = errno != 0 ? std::strerror(errno) : "write error";
-    return false;
-}
-
 // Inputs taken ahead of the next result to write, per job: enough to keep
 // every job busy behind one slow input, few enough that the results held at
 // once stay few.
 constexpr std::size_t kWindowPerJob = 8;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     quorvel::input::hold_standard_streams();
     // Only the character set: messages and numbers stay as they are.
     std::setlocale(LC_CTYPE, "");
@@ -78,6 +64,18 @@ int main(int argc, char** argv) {
         }
     }
     if (opt.keywords.empty()) opt.keywords.emplace_back();
+
+    // The report's new file is made before any page is read, so that a
+    // report that cannot be written is told at once, not after every page;
+    // it takes the report's name at the end, and goes if the run fails.
+    std::optional<quorvel::output::WholeFile> report;
+    if (opt.html) {
+        std::string why;
+        if (!report.emplace().open(*opt.html, why)) {
+            std::cerr << "quorvel-density: cannot write " << *opt.html << ": " << why << '\n';
+            return kTrouble;
+        }
+    }
 
     // The audit, and the lexicons and tables it reads, only when asked for;
     // they are loaded once, before any page.
@@ -106,6 +104,12 @@ int main(int argc, char** argv) {
         // libcurl that cannot be set up, or no memory for the list.
         std::cerr << "quorvel-density: cannot list the inputs: " << e.what() << '\n';
         return kTrouble;
+    }
+    // A folder walked with -r may list the report's new file; it is no page.
+    if (report) {
+        std::erase_if(listed.items, [&](const Item& item) {
+            return item.kind == Item::Kind::File && report->is_new_file(item.name);
+        });
     }
     const std::vector<Item>& items = listed.items;
 
@@ -143,12 +147,29 @@ int main(int argc, char** argv) {
         std::perror("quorvel-density: cannot write the results");
         return kTrouble;
     }
-    if (opt.html) {
+    if (report) {
         std::string why;
-        if (!write_file(*opt.html, html.render(opt.audit), why)) {
+        if (!report->write(html.render(opt.audit), why) || !report->commit(why)) {
             complain("cannot write " + *opt.html + ": " + why, true);
             return kTrouble;
         }
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever goes wrong is the program's own error, said in one line, and
+    // the report's new file is removed on the way out.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "quorvel-density: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "quorvel-density: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "quorvel-density: unexpected error\n";
+    }
+    return kTrouble;
 }

@@ -50,7 +50,7 @@ constexpr const char* kUsage =
     "      --fold-chinese     Traditional and Simplified Chinese match\n"
     "                         (關鍵字, 关键字)\n"
     "      --html FILE        also write the audit of every page as one HTML\n"
-    "                         report to FILE\n"
+    "                         report to FILE, whole or not at all\n"
     "      --budget FILE      check every page against the assertions in FILE\n"
     "                         (JSON: keywords, density, require, min_characters);\n"
     "                         each failed one is a line on standard error\n"
@@ -162,6 +162,10 @@ Parsed done(int status) { return Parsed{std::nullopt, status}; }
 int usage_error(const std::string& why) {
     std::cerr << "quorvel-density: " << why << "\nTry 'quorvel-density --help' for more information.\n";
     return kTrouble;
+}
+
+bool read_option_file(const std::string& path, std::string& bytes, std::string& why) {
+    return input::read_all(path, bytes, why, kOptionFileMaxMb);
 }
 
 Parsed parse_options(int argc, char** argv) {

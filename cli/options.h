@@ -2,6 +2,7 @@
 #ifndef QUORVEL_CLI_OPTIONS_H
 #define QUORVEL_CLI_OPTIONS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,16 @@ Parsed parse_options(int argc, char** argv);
 // Writes a usage error as every usage error is written; returns the exit
 // status for it.
 int usage_error(const std::string& why);
+
+// The most an option file (a budget, stop words) may hold: far more than
+// any such file needs, and little enough that /dev/zero or a page given by
+// mistake is refused at once rather than read into all of memory.
+inline constexpr std::uint64_t kOptionFileMaxMb = 16;
+
+// Reads an option file ("-": standard input) whole into `bytes`; false,
+// with `why` set to the system's reason or "too large: more than 16 MB",
+// when it cannot.
+bool read_option_file(const std::string& path, std::string& bytes, std::string& why);
 
 }  // namespace quorvel::cli
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "whole_file.h"
+
 namespace quorvel::platform {
 
 void choose_file_to_save(GtkWindow* owner, const std::string& title, const std::string& suggested_name,
@@ -47,13 +49,14 @@ void choose_file_to_save(GtkWindow* owner, const std::string& title, const std::
 }
 
 bool save_file(GFile* file, const std::string& contents, std::string& why) {
-    g_autoptr(GError) error = nullptr;
-    if (!g_file_replace_contents(file, contents.data(), contents.size(), nullptr, FALSE, G_FILE_CREATE_NONE,
-                                 nullptr, nullptr, &error)) {
-        why = error->message;
+    // The chooser offers files on this computer only; a portal's are too,
+    // under the path it mounts them at.
+    g_autofree gchar* path = g_file_get_path(file);
+    if (!path) {
+        why = "The file is not on this computer";
         return false;
     }
-    return true;
+    return output::write_whole_file(path, contents, why);
 }
 
 }  // namespace quorvel::platform

@@ -24,10 +24,11 @@ struct FileKind {
 void choose_file_to_save(GtkWindow* owner, const std::string& title, const std::string& suggested_name,
                          const FileKind& kind, GCancellable* cancellable, std::function<void(GFile*)> chosen);
 
-// Writes `contents` to `file`, in place of what it held. Where it can, GIO
-// writes a new file beside it and renames it into place, so that a failed
-// save leaves the old file whole. Returns false and sets `why` (GIO's words,
-// which name the file) when it cannot.
+// Writes `contents` to `file`, in place of what it held, whole (see
+// output/whole_file.h): a new file beside it, renamed into place once it is
+// complete, so that a failed save leaves the old file whole and a link there
+// is replaced, not followed. Returns false and sets `why` (the system's
+// reason) when it cannot.
 bool save_file(GFile* file, const std::string& contents, std::string& why);
 
 }  // namespace quorvel::platform

@@ -1,12 +1,9 @@
 #include "resources.h"
 
-#include <fcntl.h>
-#include <gio/gunixoutputstream.h>
-#include <glib/gstdio.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <stdexcept>
+
+#include "whole_file.h"
 
 namespace quorvel::platform {
 namespace {
@@ -51,27 +48,20 @@ ResourceStream::ResourceStream(const std::string& name, const std::string& type)
 ResourceStream::~ResourceStream() { g_clear_object(&stream_); }
 
 void ResourceStream::save_to_file(const std::string& path) {
-    g_autofree gchar* folder = g_path_get_dirname(path.c_str());
-    std::string tmpl = std::string(folder) + G_DIR_SEPARATOR_S ".temp.htm-XXXXXX";
-    // A new file that only this user can read or write, made with O_EXCL.
-    const int fd = g_mkstemp_full(tmpl.data(), O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) cannot_create(path, g_strerror(errno));
-
-    g_autoptr(GOutputStream) out = g_unix_output_stream_new(fd, TRUE);
-    g_autoptr(GError) error = nullptr;
-    if (g_output_stream_splice(out, stream_, G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET, nullptr, &error) < 0) {
-        // GIO words the system's reason itself; keep its words.
-        const std::string reason = error ? error->message : g_strerror(EIO);
-        g_unlink(tmpl.c_str());
-        cannot_create(path, reason);
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        gsize n = 0;
+        g_autoptr(GError) error = nullptr;
+        if (!g_input_stream_read_all(stream_, buffer, sizeof buffer, &n, nullptr, &error)) {
+            cannot_create(path, error ? error->message : g_strerror(EIO));
+        }
+        bytes.append(buffer, n);
+        if (n < sizeof buffer) break;
     }
-    // rename() replaces whatever name stands at `path`, a link included,
-    // without following it.
-    if (g_rename(tmpl.c_str(), path.c_str()) != 0) {
-        const std::string reason = g_strerror(errno);
-        g_unlink(tmpl.c_str());
-        cannot_create(path, reason);
-    }
+    // The program's own file, for this user alone.
+    std::string why;
+    if (!output::write_whole_file(path, bytes, why, output::Access::Private)) cannot_create(path, why);
 }
 
 }  // namespace quorvel::platform

@@ -29,10 +29,11 @@ public:
     ResourceStream(const ResourceStream&) = delete;
     ResourceStream& operator=(const ResourceStream&) = delete;
 
-    // Writes the whole stream to a file, replacing what is there. Throws
-    // std::runtime_error "Cannot create file "PATH". REASON" when it cannot.
-    // The file is written under a new private name in the same folder and
-    // then renamed over `path`, so a link or a file someone else planted at
+    // Writes the rest of the stream to a file, replacing what is there.
+    // Throws std::runtime_error "Cannot create file "PATH". REASON" when it
+    // cannot. The file is written whole (see output/whole_file.h), readable
+    // by this user alone: under a new private name in the same folder, then
+    // renamed over `path`, so a link or a file someone else planted at
     // `path` is replaced, never followed or written into.
     void save_to_file(const std::string& path);
 

@@ -207,10 +207,11 @@ TEST_F(ReportCommand, HtmlReportOfEveryPageReadBesideTheUsualOutput) {
     EXPECT_EQ(tree.texts(table + "/tbody/tr/td[1]"), (std::vector<std::string>{"UTF-8", "UTF-8", "GBK"}));
     EXPECT_EQ(tree.texts(table + "/thead/tr/th[5]"), std::vector<std::string>{"「" + hostile_keyword + "」"});
 
-    // A report that cannot be written is an error, after the results.
+    // A report that cannot be written is an error, before any page is read
+    // (files_cli_test.cpp has more).
     const Ran unwritable = run({"--html", "no/such/folder/out.html", "page.html"});
     EXPECT_EQ(unwritable.status, 2);
-    EXPECT_EQ(unwritable.out, run({"page.html"}).out);
+    EXPECT_EQ(unwritable.out, "");
     EXPECT_EQ(unwritable.err, "quorvel-density: cannot write no/such/folder/out.html: No such file or directory\n");
 }
 

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
+#include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,7 +262,56 @@ TEST_F(Report, SaveWritesTheReportShownWhereTheUserChose) {
     const auto errors = wait_for_error_boxes();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "Quorvel");
-    EXPECT_EQ(errors[0].text, "Cannot save the report to \"/dev/full\". Target file is not a regular file");
+    EXPECT_EQ(errors[0].text, "Cannot save the report to \"/dev/full\". No space left on device");
+}
+
+// The names in a folder.
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Saving is all or nothing: a save that fails (here for a file size limit,
+// as on a full disk) leaves the old file as it was and nothing beside it;
+// a link where the report goes is replaced, and the file it led to is left
+// alone.
+TEST_F(Report, SavingReplacesALinkAndAFailedSaveKeepsTheOldFile) {
+    check(kPage, "seo");
+    TForm2* report = press_report();
+    ASSERT_NE(report, nullptr);
+    ScratchFolder folder("report-save-whole");
+    const fs::path saved = folder.path() / "report.html";
+    write_file(saved, "older");
+
+    // Files of at most 4 KB while the report, which is larger, is saved.
+    ASSERT_GT(report->Html().size(), 4096u);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    void (*const xfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    gtk_button_clicked(GTK_BUTTON(report->Button1));
+    choose(saved);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, xfsz);
+    const auto errors = wait_for_error_boxes();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "Cannot save the report to \"" + saved.string() + "\". File too large");
+    EXPECT_EQ(read_file(saved), "older");
+    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"report.html"});
+
+    const fs::path precious = folder.path() / "precious.html";
+    const fs::path link = folder.path() / "link.html";
+    write_file(precious, "older");
+    fs::create_symlink(precious.filename(), link);
+    gtk_button_clicked(GTK_BUTTON(report->Button1));
+    choose(link);
+    EXPECT_EQ(take_error_boxes().size(), 0u);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(link), report->Html());
+    EXPECT_EQ(read_file(precious), "older");
 }
 
 // A report that cannot be made, for want of the lexicon, is told in a box
