@@ -57,7 +57,7 @@ Items list_items(const Options& options) {
             list.add({Item::Kind::Address, source.name, ""});
         } else if (options.recursive && is_folder(source.name)) {
             list.out_.name_pages = true;
-            for (const input::Found& f : input::walk_folder(source.name, options.include)) {
+            for (const input::Found& f : input::walk_folder(source.name, options.include, options.links)) {
                 list.add(f, Item::Kind::File);
             }
         } else {

@@ -225,6 +225,43 @@ TEST_F(SiteCommand, FoldersAreWalkedWithRecursive) {
     EXPECT_EQ(flat.err, "quorvel-density: cannot read site/walk/empty: Is a directory\n");
 }
 
+// -r skips the symbolic links it meets, to folders and to files, as GNU
+// grep -r does, so that a link to /proc never walks the machine; -R
+// follows them all. A folder named as a link is walked either way.
+TEST_F(SiteCommand, RecursiveSkipsLinksAndDereferenceRecursiveFollowsThem) {
+    page("links/own.html", "<p>seo</p>");
+    page("elsewhere/far.html", "<p>seo seo</p>");
+    fs::create_directory_symlink("../elsewhere", site_ / "links/folder");
+    fs::create_symlink("../elsewhere/far.html", site_ / "links/file.html");
+    fs::create_directory_symlink("links", site_ / "named-link");
+    fs::create_directory(site_ / "proc-only");
+    fs::create_directory_symlink("/proc", site_ / "proc-only/proc");
+    const std::string own = "site/links/own.html: 有3个字符，关键字出现1次，关键字密度为100%。\n";
+    const std::string followed = "site/links/file.html: 有6个字符，关键字出现2次，关键字密度为100%。\n"
+                                 "site/links/folder/far.html: 有6个字符，关键字出现2次，关键字密度为100%。\n" + own;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-r", "site/links"}, own},
+        {{"--recursive", "site/links"}, own},
+        {{"-R", "site/links"}, followed},
+        {{"--dereference-recursive", "site/links"}, followed},
+        {{"-R", "-r", "site/links"}, followed},
+        {{"-r", "--include", "*.none", "site/named-link"},
+         "site/named-link/own.html: 有3个字符，关键字出现1次，关键字密度为100%。\n"},
+        {{"-r", "site/proc-only"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-k", "seo"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran r = run(args);
+        EXPECT_EQ(r.status, 0) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.err, "") << c.args[0] << " " << c.args.back();
+    }
+}
+
 // Checked in parallel, a few hundred inputs, some of which fail, give
 // exactly what one job gives: the same lines in the same order, the same
 // errors, the same status. Standard input given twice is read once, by the

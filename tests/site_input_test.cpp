@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using quorvel::input::Found;
+using quorvel::input::Links;
 using quorvel::test::gzipped;
 using quorvel::test::HttpServer;
 using quorvel::test::ScratchFolder;
@@ -122,7 +123,7 @@ protected:
     }
 
     std::vector<std::string> walk(const std::vector<std::string>& include = {}) {
-        return pages_of(quorvel::input::walk_folder(root_.string(), include));
+        return pages_of(quorvel::input::walk_folder(root_.string(), include, Links::Skip));
     }
 
     ScratchFolder scratch_{"walk"};
@@ -150,11 +151,14 @@ TEST_F(FolderWalk, PagesInSortedPathOrderThroughEveryFolder) {
     EXPECT_NE(std::find(with_php.begin(), with_php.end(), r + "notes.txt"), with_php.end());
     EXPECT_EQ(with_php.size(), 11u);
     // A folder given with a slash at its end is joined without a second one.
-    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "sub dir/", {})),
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "sub dir/", {}, Links::Skip)),
               (std::vector<std::string>{r + "sub dir/new\nline.shtml", r + "sub dir/x.xhtml"}));
 }
 
-TEST_F(FolderWalk, LinksAreFollowedButNeverLoop) {
+// Links met on the way: skipped, to folders and files alike (-r), or
+// followed without ever looping (-R). A folder given as a link is walked
+// either way.
+TEST_F(FolderWalk, LinksAreSkippedOrFollowedButNeverLoop) {
     page("site/a.html");
     page("site/sub/b.html");
     page("outside/c.html");
@@ -162,10 +166,16 @@ TEST_F(FolderWalk, LinksAreFollowedButNeverLoop) {
     fs::create_directory_symlink(".", root_ / "site/self");          // a loop
     fs::create_directory_symlink("sub", root_ / "site/also-sub");    // a folder walked under its own name
     fs::create_directory_symlink("../outside", root_ / "site/out");  // a folder only a link reaches
-    fs::create_symlink("a.html", root_ / "site/link.html");          // a link to a page is a page
-    fs::create_symlink("nowhere.html", root_ / "site/gone.html");    // listed; reading it says why not
+    fs::create_symlink("a.html", root_ / "site/link.html");          // a link to a page
+    fs::create_symlink("nowhere.html", root_ / "site/gone.html");    // a link to nowhere
+    fs::create_directory_symlink("site", root_ / "via-link");
     const std::string s = (root_ / "site").string();
-    EXPECT_EQ(pages_of(quorvel::input::walk_folder(s, {})),
+    const std::string v = (root_ / "via-link").string();
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(s, {}, Links::Skip)),
+              (std::vector<std::string>{s + "/a.html", s + "/sub/b.html"}));
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(v, {}, Links::Skip)),
+              (std::vector<std::string>{v + "/a.html", v + "/sub/b.html"}));
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(s, {}, Links::Follow)),
               (std::vector<std::string>{s + "/a.html", s + "/gone.html", s + "/link.html", s + "/out/c.html",
                                         s + "/sub/b.html"}));
 }
@@ -177,7 +187,7 @@ TEST_F(FolderWalk, WhatCannotBeReadIsAnErrorInItsPlace) {
     const std::string r = root_.string();
     EXPECT_EQ(walk(), (std::vector<std::string>{r + "/a.html", "error: cannot read " + r + "/pipe.html: not a regular file",
                                                 r + "/z.html"}));
-    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "/none", {})),
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "/none", {}, Links::Skip)),
               (std::vector<std::string>{"error: cannot read folder " + r + "/none: No such file or directory"}));
 }
 
