@@ -130,8 +130,12 @@ TEST_F(SiteCommand, FailuresAreOneLineEachAndTheOthersAreStillChecked) {
         {url("redirect/11/utf8.html"), "too many redirects (more than 10)"},
         {url("utf8.html?delay=3000"), "timed out after 1.5 s"},
         {url("big/1000001"), "too large: more than 1 MB"},
-        {closed, "Failed to connect to 127.0.0.1 port " + closed.substr(17, closed.size() - 18) +
-                     " after 0 ms: Couldn't connect to server"},
+        {url("header/4000000"), "response header too large"},
+        {closed, "cannot connect to 127.0.0.1 port " + closed.substr(17, closed.size() - 18) + ": connection refused"},
+        // Answers that hold no page, whatever they carry.
+        {url("utf8.html?status=204"), "HTTP status 204"},
+        {url("utf8.html?status=304"), "HTTP status 304"},
+        {url("utf8.html?status=300"), "HTTP status 300"},
     };
     std::vector<std::string> args = {"--timeout", "1.5", "--max-size", "1", "-k", "seo", url("big/1000000")};
     std::string want_err;

@@ -1,6 +1,7 @@
 // Tests of reading whole sites: the charset of a Content-Type header,
 // fetching pages by address from a server of the test's own, walking
 // folders, and reading sitemaps.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -365,6 +366,70 @@ TEST_F(SiteServer, PagesByAddressFromAnyThread) {
     }
 }
 
+// Every way a fetch fails that a user meets, in the program's own words,
+// the same from run to run, with its kind and libcurl's code; and what is
+// a page: a 2xx with content, an empty 200 included.
+TEST_F(SiteServer, FetchErrorsInTheProgramsOwnWords) {
+    using quorvel::input::FetchError;
+    write_file(dir_ / "page.html", "<p>x</p>");
+    write_file(dir_ / "empty.html", "");
+    // A port nothing listens on.
+    std::string closed_port;
+    {
+        ScratchFolder empty{"closed"};
+        HttpServer gone{empty.path()};
+        closed_port = gone.base().substr(gone.base().rfind(':') + 1);
+    }
+    const struct {
+        std::string address;
+        FetchError kind;
+        int curl_code;
+        std::string error;  // empty: a page
+    } cases[] = {
+        {server_.url("page.html?status=201"), FetchError::None, CURLE_OK, ""},
+        {server_.url("empty.html"), FetchError::None, CURLE_OK, ""},
+        {server_.url("page.html?status=204"), FetchError::HttpStatus, CURLE_OK, "HTTP status 204"},
+        {server_.url("page.html?status=205"), FetchError::HttpStatus, CURLE_OK, "HTTP status 205"},
+        {server_.url("page.html?status=304"), FetchError::HttpStatus, CURLE_OK, "HTTP status 304"},
+        {server_.url("page.html?status=300"), FetchError::HttpStatus, CURLE_OK, "HTTP status 300"},
+        {server_.url("gone.html"), FetchError::HttpStatus, CURLE_HTTP_RETURNED_ERROR, "HTTP status 404"},
+        {server_.url("loop/a"), FetchError::TooManyRedirects, CURLE_TOO_MANY_REDIRECTS,
+         "too many redirects (more than 10)"},
+        {server_.url("big/1000001"), FetchError::TooLarge, CURLE_WRITE_ERROR, "too large: more than 1 MB"},
+        {server_.url("header/4000000"), FetchError::HeaderTooLarge, CURLE_OUT_OF_MEMORY,
+         "response header too large"},
+        {server_.url("close"), FetchError::NothingReceived, CURLE_GOT_NOTHING,
+         "127.0.0.1 port " + server_.base().substr(server_.base().rfind(':') + 1) +
+             " closed the connection without an answer"},
+        {"http://127.0.0.1:" + closed_port + "/", FetchError::Connect, CURLE_COULDNT_CONNECT,
+         "cannot connect to 127.0.0.1 port " + closed_port + ": connection refused"},
+        {"http://nowhere.invalid/", FetchError::Resolve, CURLE_COULDNT_RESOLVE_HOST,
+         "cannot resolve host nowhere.invalid"},
+        {"file:///etc/passwd", FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "protocol file not allowed (only http and https)"},
+        {server_.url("x?location=ftp://a.example/x"), FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "redirect to protocol ftp not allowed (only http and https)"},
+        {server_.url("x?location=file:///etc/passwd"), FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "redirect to protocol file not allowed (only http and https)"},
+        {"http://127.0.0.1:99999/", FetchError::BadAddress, CURLE_URL_MALFORMAT, "not a valid address"},
+        {"http://[zz/", FetchError::BadAddress, CURLE_URL_MALFORMAT, "not a valid address"},
+    };
+    quorvel::input::FetchOptions options;
+    options.max_size_mb = 1;
+    quorvel::input::Fetcher fetcher;
+    for (const auto& c : cases) {
+        const auto fetched = fetcher.fetch(c.address, options);
+        EXPECT_EQ(fetched.ok, c.error.empty()) << c.address;
+        EXPECT_EQ(fetched.kind, c.kind) << c.address;
+        EXPECT_EQ(fetched.curl_code, c.curl_code) << c.address;
+        EXPECT_EQ(fetched.error, c.error) << c.address;
+        if (!fetched.ok) {
+            EXPECT_EQ(fetched.body, "") << c.address;
+        }
+    }
+    EXPECT_EQ(fetcher.fetch(server_.url("page.html?status=201"), options).body, "<p>x</p>");
+}
+
 // TLS certificates are verified: a server whose certificate no authority
 // signed is not trusted.
 TEST_F(SiteServer, CertificatesAreVerified) {
@@ -379,7 +444,8 @@ TEST_F(SiteServer, CertificatesAreVerified) {
     ASSERT_FALSE(tls.base().empty());
     const auto fetched = quorvel::input::fetch(tls.url("page.html"), {});
     EXPECT_FALSE(fetched.ok);
-    EXPECT_EQ(fetched.error, "SSL certificate problem: self-signed certificate");
+    EXPECT_EQ(fetched.kind, quorvel::input::FetchError::Certificate);
+    EXPECT_EQ(fetched.error, "untrusted TLS certificate from 127.0.0.1: self-signed");
 }
 
 }  // namespace
