@@ -28,6 +28,11 @@ public:
 
     void add(Item item) {
         if (item.kind == Item::Kind::StandardInput) item.stdin_turn = stdin_count_++;
+        // The one place an address gets the name it is shown by.
+        if (item.kind == Item::Kind::Address) {
+            item.address = item.name;
+            item.name = input::shown_address(item.address);
+        }
         out_.addresses = out_.addresses || item.kind == Item::Kind::Address;
         out_.items.push_back(std::move(item));
     }

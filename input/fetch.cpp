@@ -231,6 +231,27 @@ bool is_address(std::string_view argument) {
     return ascii::starts_with_folded(argument, 0, "http://") || ascii::starts_with_folded(argument, 0, "https://");
 }
 
+std::string shown_address(std::string_view address) {
+    init_curl_once();
+    const std::string given(address);
+    const ParsedUrl url(given.c_str(), CURLU_ALLOW_SPACE);
+    if (url.ok) {
+        if (url.part(CURLUPART_PASSWORD).empty()) return given;
+        curl_url_set(url.url, CURLUPART_PASSWORD, nullptr, 0);
+        const std::string shown = url.part(CURLUPART_URL);
+        if (!shown.empty()) return shown;
+    }
+    // Not an address libcurl reads, so it is never fetched; a password may
+    // still be in it, before the last "@" of the part that names the host.
+    const std::size_t authority = given.find("://");
+    if (authority == std::string::npos) return given;
+    const std::size_t start = authority + 3;
+    const std::size_t end = given.find_first_of("/?#", start);
+    const std::size_t at = given.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < start) return given;
+    return given.substr(0, start) + given.substr(at + 1);
+}
+
 std::string default_user_agent() { return "Quorvel/" QUORVEL_VERSION; }
 
 Fetcher::Fetcher() {

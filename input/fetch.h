@@ -15,6 +15,14 @@ namespace quorvel::input {
 // "http://" or "https://" (the scheme in any letter case).
 bool is_address(std::string_view argument);
 
+// An address as every output shows it: without its password, so that
+// "http://alice:secret@host/" is shown "http://alice@host/" (the user name
+// stays, to tell such addresses apart). An address with no password is
+// shown as given, byte for byte. Read with libcurl's URL parser, the one
+// that fetching uses; an address it cannot read is shown without the part
+// before its last "@", if any, as that part may hold a password.
+std::string shown_address(std::string_view address);
+
 // The User-Agent sent with every request: "Quorvel/VERSION".
 std::string default_user_agent();
 

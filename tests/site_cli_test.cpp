@@ -266,6 +266,36 @@ TEST_F(SiteCommand, RecursiveSkipsLinksAndDereferenceRecursiveFollowsThem) {
     }
 }
 
+// An address's password is in no output: not in plain results, JSON,
+// error lines, budget lines or the HTML report; the user name stays. A
+// bidirectional control in an address or a file name is quoted in plain
+// output as a line break is, so the line reads as it is.
+TEST_F(SiteCommand, AddressesAreShownWithoutTheirPasswordAndControlsQuoted) {
+    const std::string port = server_.base().substr(server_.base().rfind(':') + 1);
+    const std::string secret = "http://alice:s3cr3t@127.0.0.1:" + port + "/";
+    const std::string shown = "http://alice@127.0.0.1:" + port + "/";
+    write_file(dir_ / "budget.json", R"({"min_characters": 1000})");
+    const Ran plain = run({"-k", "seo", "--budget", "budget.json", "--html", "report.html", secret + "utf8.html",
+                           secret + "gone.html"});
+    EXPECT_EQ(plain.status, 2);
+    EXPECT_EQ(plain.out, shown + "utf8.html: 有20个字符，关键字出现2次，关键字密度为30%。\n");
+    EXPECT_EQ(plain.err, shown + "utf8.html: 20 characters, fewer than 1000\n"
+                             "quorvel-density: cannot fetch " + shown + "gone.html: HTTP status 404\n");
+    const std::string html = quorvel::test::read_file(dir_ / "report.html");
+    EXPECT_EQ(html.find("s3cr3t"), std::string::npos);
+    EXPECT_NE(html.find(shown + "utf8.html"), std::string::npos);
+    const auto json = json_lines(run({"--json", secret + "utf8.html"}).out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["file"], shown + "utf8.html");
+    // U+202E, RIGHT-TO-LEFT OVERRIDE, in a file name and in an address.
+    const std::string rlo = "\u202E";
+    page("a" + rlo + "lmth.html", "<p>seo</p>");
+    const Ran turned = run({"-k", "seo", "site/a" + rlo + "lmth.html", url("a" + rlo + "lmth.html")});
+    EXPECT_EQ(turned.status, 0) << turned.err;
+    const std::string result = "'$'\\342\\200\\256''lmth.html': 有3个字符，关键字出现1次，关键字密度为100%。\n";
+    EXPECT_EQ(turned.out, "'site/a" + result + "'" + url("a") + result);
+}
+
 // Checked in parallel, a few hundred inputs, some of which fail, give
 // exactly what one job gives: the same lines in the same order, the same
 // errors, the same status. Standard input given twice is read once, by the

@@ -448,4 +448,26 @@ TEST_F(SiteServer, CertificatesAreVerified) {
     EXPECT_EQ(fetched.error, "untrusted TLS certificate from 127.0.0.1: self-signed");
 }
 
+// An address is shown without its password, and otherwise as given.
+TEST(ShownAddress, WithoutItsPassword) {
+    const struct {
+        const char* given;
+        const char* shown;
+    } cases[] = {
+        {"http://alice:secret@example.test/a?b=c#d", "http://alice@example.test/a?b=c#d"},
+        {"HTTPS://alice:secret@Example.Test:8443", "https://alice@Example.Test:8443/"},
+        {"http://:secret@example.test/", "http://@example.test/"},
+        // No password: as given, byte for byte.
+        {"http://alice@example.test/", "http://alice@example.test/"},
+        {"HTTP://Example.Test", "HTTP://Example.Test"},
+        {"http://example.test/a b?x=%zz", "http://example.test/a b?x=%zz"},
+        {"site/page.html", "site/page.html"},
+        // What libcurl cannot read loses all before its last "@".
+        {"http://alice:secret@example.test:99999/x@y", "http://example.test:99999/x@y"},
+        {"http://alice:secret@[zz/", "http://[zz/"},
+        {"http://alice:secret@a:b@example.test/", "http://example.test/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quorvel::input::shown_address(c.given), c.shown) << c.given;
+}
+
 }  // namespace
