@@ -30,7 +30,8 @@ struct Sink {
     std::string* body;
     std::uint64_t max_bytes;  // 0: no limit
     bool body_started = false;
-    bool too_large = false;
+    // Set when memory ran out; a body past the limit is refused with no
+    // more said, CURLE_WRITE_ERROR saying it.
     bool out_of_memory = false;
 };
 
@@ -38,10 +39,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     Sink& sink = *static_cast<Sink*>(user);
     const std::size_t n = size * count;
     sink.body_started = true;
-    if (sink.max_bytes > 0 && sink.body->size() + n > sink.max_bytes) {
-        sink.too_large = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
+    if (sink.max_bytes > 0 && sink.body->size() + n > sink.max_bytes) return CURL_WRITEFUNC_ERROR;
     // No exception may cross libcurl.
     try {
         sink.body->append(data, n);
@@ -49,7 +47,6 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
         sink.out_of_memory = true;
         return CURL_WRITEFUNC_ERROR;
     } catch (const std::length_error&) {
-        sink.too_large = true;
         return CURL_WRITEFUNC_ERROR;
     }
     return n;
@@ -104,6 +101,7 @@ struct ParsedUrl {
 // the same from one run to the next.
 struct Context {
     const FetchOptions& options;
+    long status = 0;  // the last answer's HTTP status, 0 without one
     std::string scheme = {};  // of the last address tried, after any redirects
     std::string host = {};
     std::string port = {};
@@ -153,6 +151,11 @@ struct Reason {
 };
 
 const Reason kReasons[] = {
+    // An answer came whole, and it is no page: not a 2xx, or a 2xx that
+    // has no content (204, 205).
+    {CURLE_OK, FetchError::HttpStatus, [](const Context& c) { return "HTTP status " + std::to_string(c.status); }},
+    {CURLE_HTTP_RETURNED_ERROR, FetchError::HttpStatus,
+     [](const Context& c) { return "HTTP status " + std::to_string(c.status); }},
     {CURLE_COULDNT_RESOLVE_HOST, FetchError::Resolve,
      [](const Context& c) { return "cannot resolve host " + c.host; }},
     {CURLE_COULDNT_RESOLVE_PROXY, FetchError::Resolve,
@@ -174,10 +177,12 @@ const Reason kReasons[] = {
      [](const Context& c) { return "TLS handshake with " + c.where() + " failed"; }},
     {CURLE_TOO_MANY_REDIRECTS, FetchError::TooManyRedirects,
      [](const Context& c) { return "too many redirects (more than " + std::to_string(c.options.max_redirects) + ")"; }},
-    {CURLE_FILESIZE_EXCEEDED, FetchError::TooLarge,
+    // Only the Sink refuses a write, for a body past the limit (when memory
+    // runs out it throws instead).
+    {CURLE_WRITE_ERROR, FetchError::TooLarge,
      [](const Context& c) { return "too large: more than " + std::to_string(c.options.max_size_mb) + " MB"; }},
     // libcurl of before 8.6 knows no better code for a header past its
-    // limit; the body's memory is the Sink's, which says so itself.
+    // limit; the memory for the body is the Sink's, which says so itself.
     {CURLE_OUT_OF_MEMORY, FetchError::HeaderTooLarge,
      [](const Context&) { return std::string("response header too large"); }},
 #if LIBCURL_VERSION_NUM >= 0x080600
@@ -295,27 +300,15 @@ Fetched Fetcher::fetch(const std::string& address, const FetchOptions& options) 
         return result;
     }
     std::string().swap(result.body);
-    if (sink.out_of_memory) throw std::bad_alloc();
-    if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR) {
-        // An answer came, and it is no page.
-        result.kind = FetchError::HttpStatus;
-        result.curl_code = static_cast<int>(code);
-        result.error = "HTTP status " + std::to_string(status);
-        return result;
-    }
-    if (sink.too_large) {
-        result.kind = FetchError::TooLarge;
-        result.curl_code = static_cast<int>(code);
-        result.error = "too large: more than " + std::to_string(options.max_size_mb) + " MB";
-        return result;
-    }
-    // libcurl's out of memory with a body already under way is the memory's.
-    if (code == CURLE_OUT_OF_MEMORY && sink.body_started) throw std::bad_alloc();
+    // Memory that runs out for the body, in the Sink or in libcurl once the
+    // body is under way, is the memory's, not the page's.
+    if (sink.out_of_memory || (code == CURLE_OUT_OF_MEMORY && sink.body_started)) throw std::bad_alloc();
     // The facts for the reason: the last address tried, after redirects.
     char* last = nullptr;
     curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &last);
     const ParsedUrl url(last ? last : address.c_str());
     Context context{options};
+    context.status = status;
     context.scheme = url.part(CURLUPART_SCHEME);
     context.host = url.part(CURLUPART_HOST);
     context.port = url.part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
