@@ -128,7 +128,9 @@ TEST_F(SiteCommand, FailuresAreOneLineEachAndTheOthersAreStillChecked) {
         {url("utf8.html?status=500"), "HTTP status 500"},
         {url("loop/a"), "too many redirects (more than 10)"},
         {url("redirect/11/utf8.html"), "too many redirects (more than 10)"},
-        {url("utf8.html?delay=3000"), "timed out after 1.5 s"},
+        // An answer that never comes while the test runs: however slow the
+        // machine, the timeout is the only outcome.
+        {url("utf8.html?delay=600000"), "timed out after 1.5 s"},
         {url("big/1000001"), "too large: more than 1 MB"},
         {url("header/4000000"), "response header too large"},
         {closed, "cannot connect to 127.0.0.1 port " + closed.substr(17, closed.size() - 18) + ": connection refused"},
