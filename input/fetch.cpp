@@ -129,7 +129,6 @@ std::string certificate_reason(long verify) {
     }();
     if (!openssl) return "";
     switch (verify) {
-        case 0: return ": not for this host";  // the chain holds; libcurl's own name check failed
         case 9: return ": not yet valid";
         case 10: return ": expired";
         case 18:
@@ -196,7 +195,10 @@ const Reason kReasons[] = {
          return std::string(c.redirects > 0 ? "redirect to " : "") + (named ? "protocol " + c.scheme : "a protocol") +
                 " not allowed (only http and https)";
      }},
-    {CURLE_URL_MALFORMAT, FetchError::BadAddress, [](const Context&) { return std::string("not a valid address"); }},
+    {CURLE_URL_MALFORMAT, FetchError::BadAddress,
+     [](const Context& c) {
+         return std::string(c.redirects > 0 ? "redirect to an address that is not valid" : "not a valid address");
+     }},
     {CURLE_GOT_NOTHING, FetchError::NothingReceived,
      [](const Context& c) { return c.where() + " closed the connection without an answer"; }},
     {CURLE_RECV_ERROR, FetchError::Transfer,

@@ -411,7 +411,11 @@ TEST_F(SiteServer, FetchErrorsInTheProgramsOwnWords) {
          "redirect to protocol ftp not allowed (only http and https)"},
         {server_.url("x?location=file:///etc/passwd"), FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
          "redirect to protocol file not allowed (only http and https)"},
+        {server_.url("x?location=x-y://a.example/"), FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "redirect to a protocol not allowed (only http and https)"},
         {"http://127.0.0.1:99999/", FetchError::BadAddress, CURLE_URL_MALFORMAT, "not a valid address"},
+        {server_.url("x?location=http://[zz/"), FetchError::BadAddress, CURLE_URL_MALFORMAT,
+         "redirect to an address that is not valid"},
         {"http://[zz/", FetchError::BadAddress, CURLE_URL_MALFORMAT, "not a valid address"},
     };
     quorvel::input::FetchOptions options;
