@@ -84,9 +84,10 @@ std::string with_lf_line_breaks(std::string text) {
     return text;
 }
 
-// How a box names what was dropped: a file by its path, a link by itself.
+// How a box names what was dropped: a file by its path, a link by itself
+// without its password.
 std::string display_name(const std::string& uri) {
-    if (quorvel::input::is_address(uri)) return uri;
+    if (quorvel::input::is_address(uri)) return quorvel::input::shown_address(uri);
     g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
     g_autofree gchar* name = g_file_get_parse_name(file);
     return name;
@@ -297,7 +298,10 @@ void TForm1::LoadDropped(const std::string& uri) {
     // A later drop takes the place of one still being read.
     const unsigned serial = ++drop_serial_;
     const bool link = quorvel::input::is_address(uri);
+    // What is read or fetched, and how the page is named everywhere: a
+    // link without its password.
     std::string name = uri;
+    std::string shown = link ? quorvel::input::shown_address(uri) : uri;
     if (!link) {
         g_autofree gchar* file = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
         if (!file) {
@@ -306,23 +310,25 @@ void TForm1::LoadDropped(const std::string& uri) {
             return;
         }
         name = file;
+        shown = file;
     }
     loading_ = true;
     gtk_spinner_start(GTK_SPINNER(Spinner1));
-    gtk_widget_set_tooltip_text(Spinner1, ("正在载入 " + name).c_str());
-    platform::run_in_background(cancellable_, [this, serial, link, name, options = DropOptions]() -> platform::Finish {
+    gtk_widget_set_tooltip_text(Spinner1, ("正在载入 " + shown).c_str());
+    platform::run_in_background(cancellable_, [this, serial, link, name, shown,
+                                               options = DropOptions]() -> platform::Finish {
         quorvel::input::Page page;
         try {
             page = link ? quorvel::input::load_address(name, options) : quorvel::input::load_page(name, options);
         } catch (const std::bad_alloc&) {
-            page.error = (link ? "cannot fetch " : "cannot read ") + name + ": out of memory";
+            page.error = (link ? "cannot fetch " : "cannot read ") + shown + ": out of memory";
         } catch (const std::exception& e) {
             // libcurl that cannot be set up.
-            page.error = "cannot fetch " + name + ": " + e.what();
+            page.error = "cannot fetch " + shown + ": " + e.what();
         }
         if (!page.ok) return [this, serial, error = std::move(page.error)] { Loaded(serial, nullptr, error); };
         auto dropped = std::make_shared<DroppedPage>(
-            DroppedPage{with_lf_line_breaks(std::move(page.text)), name, std::string(page.encoding->name)});
+            DroppedPage{with_lf_line_breaks(std::move(page.text)), shown, std::string(page.encoding->name)});
         return [this, serial, dropped = std::move(dropped)] { Loaded(serial, dropped, ""); };
     });
 }

@@ -24,7 +24,7 @@ bool Checker::needs_auditor(const Options& options, const Budget* budget) {
 
 input::Page Checker::load(const Item& item, input::Fetcher* fetcher) const {
     switch (item.kind) {
-        case Item::Kind::Address: return input::load_address(item.name, options_.page, *fetcher);
+        case Item::Kind::Address: return input::load_address(item.address, options_.page, *fetcher);
         case Item::Kind::StandardInput: {
             std::unique_lock lock(stdin_mutex_);
             stdin_turn_over_.wait(lock, [&] { return stdin_turn_ == item.stdin_turn; });

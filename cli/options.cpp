@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "Usage: quorvel-density [-k KEYWORD]... [--json] [--text] [--encoding NAME] [--max-size MB]\n"
     "                       [--report] [--range LOW:HIGH] [--top N] [--stop-words FILE]...\n"
     "                       [--fold-width] [--fold-chinese] [--html FILE] [--budget FILE]\n"
-    "                       [-r] [--include GLOB]... [--sitemap ADDRESS|FILE]...\n"
+    "                       [-r|-R] [--include GLOB]... [--sitemap ADDRESS|FILE]...\n"
     "                       [-j N] [--timeout SECONDS] [--quiet] [FILE|FOLDER|ADDRESS...]\n"
     "Measures how dense each KEYWORD is in the visible text of each page FILE\n"
     "(standard input when no FILE is given, or for \"-\").\n"
@@ -55,8 +55,10 @@ constexpr const char* kUsage =
     "                         (JSON: keywords, density, require, min_characters);\n"
     "                         each failed one is a line on standard error\n"
     "  -r, --recursive        check the pages in each FOLDER and the folders\n"
-    "                         under it (*.html, *.htm, *.xhtml, *.shtml)\n"
-    "      --include GLOB     with -r, also files whose name matches GLOB;\n"
+    "                         under it (*.html, *.htm, *.xhtml, *.shtml),\n"
+    "                         skipping the symbolic links met on the way\n"
+    "  -R, --dereference-recursive  the same, following every symbolic link\n"
+    "      --include GLOB     with -r or -R, also files whose name matches GLOB;\n"
     "                         may be given several times\n"
     "      --sitemap ADDRESS|FILE  check every page a sitemap or sitemap index\n"
     "                         lists (gzip'd or not); may be given several times\n"
@@ -190,6 +192,7 @@ Parsed parse_options(int argc, char** argv) {
         {"fold-chinese", no_argument, nullptr, kFoldChinese},
         {"html", required_argument, nullptr, kHtml},
         {"recursive", no_argument, nullptr, 'r'},
+        {"dereference-recursive", no_argument, nullptr, 'R'},
         {"include", required_argument, nullptr, kInclude},
         {"sitemap", required_argument, nullptr, kSitemap},
         {"jobs", required_argument, nullptr, 'j'},
@@ -204,7 +207,7 @@ Parsed parse_options(int argc, char** argv) {
     for (;;) {
         // "-" first: arguments that are not options come back in their
         // place (as 1), so that they and --sitemap keep their order.
-        const int c = getopt_long(argc, argv, "-:k:rj:", kLong, nullptr);
+        const int c = getopt_long(argc, argv, "-:k:rRj:", kLong, nullptr);
         if (c == -1) break;
         switch (c) {
             case 1:
@@ -259,6 +262,11 @@ Parsed parse_options(int argc, char** argv) {
             case kFoldChinese: opt.audit.fold_chinese = true; break;
             case kHtml: opt.html = optarg; break;
             case 'r': opt.recursive = true; break;
+            // As with GNU grep, -R wins over -r, whatever their order.
+            case 'R':
+                opt.recursive = true;
+                opt.links = input::Links::Follow;
+                break;
             case kInclude: opt.include.emplace_back(optarg); break;
             case kSitemap: opt.sources.push_back({Source::Kind::Sitemap, optarg}); break;
             case 'j': {

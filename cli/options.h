@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input.h"
+#include "walk.h"
 #include "quorvel/audit.h"
 
 namespace quorvel::cli {
@@ -28,7 +29,9 @@ struct Options {
     bool text = false;
     input::PageOptions page;
     std::vector<Source> sources;
-    bool recursive = false;
+    bool recursive = false;  // -r or -R
+    // The symbolic links a walk meets: skipped with -r, followed with -R.
+    input::Links links = input::Links::Skip;
     std::vector<std::string> include;  // --include patterns
     unsigned jobs = 0;                 // 0: one per core
     bool quiet = false;

@@ -1,5 +1,8 @@
 #include "report.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -54,10 +57,23 @@ void write_audit(std::ostream& out, const audit::PageAudit& page, const audit::K
 
 namespace {
 
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+// The length of the character at `at` when it must not reach a terminal as
+// it is, else 0: a control character (C0, DEL, or C1 in UTF-8, which a
+// terminal may take for an escape sequence), or a bidirectional control
+// such as U+202E, which turns what follows it around on the screen.
+std::size_t control_length(std::string_view s, std::size_t at) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b < 0x20 || b == 0x7F) return 1;
+    if (b < 0x80) return 0;
+    std::size_t next = at;
+    UChar32 c = 0;
+    U8_NEXT(s.data(), next, s.size(), c);
+    if (c < 0) return 0;  // not UTF-8: a byte that stands for itself
+    return u_charType(c) == U_CONTROL_CHAR || u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL) ? next - at : 0;
+}
 
-// A control character as a $'…' quote writes it: a letter escape where there
-// is one, else three octal digits.
+// A byte of a control character as a $'…' quote writes it: a letter escape
+// where there is one, else three octal digits.
 void append_escape(std::string& out, char c) {
     static constexpr char kLetters[] = "abtnvfr";  // 7 to 13
     const auto b = static_cast<unsigned char>(c);
@@ -75,17 +91,19 @@ void append_escape(std::string& out, char c) {
 
 std::string shell_escaped(std::string_view name) {
     bool needed = false;
-    for (const char c : name) needed = needed || is_control(c);
+    for (std::size_t i = 0; i < name.size() && !needed; ++i) needed = control_length(name, i) > 0;
     if (!needed) return std::string(name);
     // Within '…' every character but the quote stands for itself; control
-    // characters go in $'…' runs between.
+    // characters go in $'…' runs between, byte by byte.
     std::string out = "'";
     bool in_escape = false;
-    for (const char c : name) {
-        if (is_control(c)) {
+    for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        if (const std::size_t n = control_length(name, i); n > 0) {
             if (!in_escape) out += "'$'";
             in_escape = true;
-            append_escape(out, c);
+            for (std::size_t k = 0; k < n; ++k) append_escape(out, name[i + k]);
+            i += n;
             continue;
         }
         if (c == '\'') {
@@ -95,6 +113,7 @@ std::string shell_escaped(std::string_view name) {
             out += c;
         }
         in_escape = false;
+        ++i;
     }
     out += '\'';
     return out;

@@ -31,10 +31,13 @@ struct Result {
     const std::vector<const Failure*>* budget = nullptr;
 };
 
-// A file name as the plain output writes it: as it is, unless it holds a
-// control character such as a line break, which would break the one line a
-// result takes. Such a name is quoted for the shell as GNU ls quotes it,
-// 'a'$'\n''b', so that it stays on one line and can be pasted back.
+// A file name or an address as the plain output writes it: as it is,
+// unless it holds a control character such as a line break, which would
+// break the one line a result takes, or a bidirectional control such as
+// U+202E, which would turn the line around on the screen. Such a name is
+// quoted for the shell as GNU ls quotes it, 'a'$'\n''b' (a character of
+// several bytes as its bytes in octal, '\342\200\256'), so that it stays on
+// one line, shows what it holds and can be pasted back.
 std::string shell_escaped(std::string_view name);
 
 // The message as the box shows it, on one line; with `prefix_file`, after the

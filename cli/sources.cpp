@@ -28,6 +28,11 @@ public:
 
     void add(Item item) {
         if (item.kind == Item::Kind::StandardInput) item.stdin_turn = stdin_count_++;
+        // The one place an address gets the name it is shown by.
+        if (item.kind == Item::Kind::Address) {
+            item.address = item.name;
+            item.name = input::shown_address(item.address);
+        }
         out_.addresses = out_.addresses || item.kind == Item::Kind::Address;
         out_.items.push_back(std::move(item));
     }
@@ -57,7 +62,7 @@ Items list_items(const Options& options) {
             list.add({Item::Kind::Address, source.name, ""});
         } else if (options.recursive && is_folder(source.name)) {
             list.out_.name_pages = true;
-            for (const input::Found& f : input::walk_folder(source.name, options.include)) {
+            for (const input::Found& f : input::walk_folder(source.name, options.include, options.links)) {
                 list.add(f, Item::Kind::File);
             }
         } else {

@@ -15,11 +15,16 @@ namespace quorvel::cli {
 struct Item {
     enum class Kind : unsigned char { File, StandardInput, Address, Error };
     Kind kind;
-    std::string name;   // the path or the address as given; "-" for standard input
+    // The path as given, "-" for standard input, or the address as
+    // input::shown_address shows it (without a password): the name every
+    // output gives the input.
+    std::string name;
     std::string error;  // for Kind::Error: what could not be read, and why
     // For Kind::StandardInput: how many "-" come before this one. Standard
     // input is read in that order, whatever the threads do.
     std::size_t stdin_turn = 0;
+    // For Kind::Address: the address as given, password and all, to fetch.
+    std::string address = {};
 };
 
 struct Items {

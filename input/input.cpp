@@ -145,12 +145,12 @@ Page load_address(const std::string& address, const PageOptions& options, Fetche
     Fetched fetched = fetcher.fetch(address, options.fetch);
     if (!fetched.ok) {
         Page page;
-        page.error = "cannot fetch " + address + ": " + fetched.error;
+        page.error = "cannot fetch " + shown_address(address) + ": " + fetched.error;
         return page;
     }
     const std::optional<std::string> charset = content_type_charset(fetched.content_type);
     const Encoding* transport = charset ? encoding_for_label(*charset) : nullptr;
-    return decoded_page(std::move(fetched.body), address, options.encoding, transport);
+    return decoded_page(std::move(fetched.body), shown_address(address), options.encoding, transport);
 }
 
 Page load_address(const std::string& address, const PageOptions& options) {

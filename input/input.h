@@ -51,8 +51,8 @@ Page load_page(const std::string& path, const PageOptions& options);
 // Fetches a page by its address with `fetcher` and decodes it as
 // load_page does, the charset of the Content-Type header coming after a
 // byte-order mark and the encoding the user named, before the page's own
-// declaration. A failed fetch is an error that names the address and the
-// reason.
+// declaration. A failed fetch is an error that names the address (as
+// shown_address shows it) and the reason.
 Page load_address(const std::string& address, const PageOptions& options, Fetcher& fetcher);
 
 // The same with a Fetcher of its own, for a single page: from any thread.

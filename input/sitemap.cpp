@@ -241,7 +241,7 @@ public:
         std::string bytes;
         if (is_address(source)) {
             Fetched fetched = fetcher_.fetch(source, options_);
-            if (!fetched.ok) return fail("cannot fetch sitemap " + source + ": " + fetched.error);
+            if (!fetched.ok) return fail("cannot fetch sitemap " + shown_address(source) + ": " + fetched.error);
             bytes = std::move(fetched.body);
         } else {
             std::string why;
@@ -249,15 +249,17 @@ public:
                 return fail("cannot read sitemap " + source + ": " + why);
             }
         }
+        // An address is named without its password.
+        const std::string name = is_address(source) ? shown_address(source) : source;
         const Sitemap map = parse_sitemap(bytes, options_.max_size_mb);
-        if (!map.ok) return fail("cannot read sitemap " + source + ": " + map.error);
+        if (!map.ok) return fail("cannot read sitemap " + name + ": " + map.error);
         if (map.index && depth >= kMaxIndexDepth) {
-            return fail("cannot read sitemap " + source + ": a sitemap index more than " +
+            return fail("cannot read sitemap " + name + ": a sitemap index more than " +
                         std::to_string(kMaxIndexDepth) + " indexes deep");
         }
         for (const std::string& location : map.locations) {
             if (!is_listed_address(location)) {
-                fail("sitemap " + source + " lists '" + one_line(location) +
+                fail("sitemap " + name + " lists '" + one_line(shown_address(location)) +
                      "', which is not an http or https address");
             } else if (map.index) {
                 read(location, depth + 1);

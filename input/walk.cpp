@@ -26,7 +26,7 @@ struct DirCloser {
 
 class Walk {
 public:
-    explicit Walk(const std::vector<std::string>& include) : include_(include) {}
+    Walk(const std::vector<std::string>& include, Links links) : include_(include), links_met_(links) {}
 
     void folder(const std::string& path) {
         std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
@@ -70,6 +70,17 @@ public:
 private:
     void entry(const std::string& path, const std::string& name) {
         struct stat st {};
+        if (links_met_ == Links::Skip) {
+            // The entry itself, not what it points to: a link is passed
+            // over, whatever it points to.
+            if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+            if (S_ISDIR(st.st_mode)) {
+                if (first_visit(st)) folder(path);
+                return;
+            }
+            page(path, name, st);
+            return;
+        }
         if (::stat(path.c_str(), &st) != 0) {
             // A link to nowhere, say: reading it gives the reason.
             if (is_page_name(name, include_)) found_.push_back({path, ""});
@@ -86,6 +97,11 @@ private:
             }
             return;
         }
+        page(path, name, st);
+    }
+
+    // A file that is not a folder: a page when its name is a page's.
+    void page(const std::string& path, const std::string& name, const struct stat& st) {
         if (!is_page_name(name, include_)) return;
         if (S_ISREG(st.st_mode)) {
             found_.push_back({path, ""});
@@ -95,6 +111,7 @@ private:
     }
 
     const std::vector<std::string>& include_;
+    const Links links_met_;
     std::set<std::pair<dev_t, ino_t>> entered_;
     std::deque<std::string> links_;  // in the order they were met
     std::vector<Found> found_;
@@ -117,8 +134,8 @@ bool is_page_name(std::string_view name, const std::vector<std::string>& include
     return false;
 }
 
-std::vector<Found> walk_folder(const std::string& folder, const std::vector<std::string>& include) {
-    Walk walk(include);
+std::vector<Found> walk_folder(const std::string& folder, const std::vector<std::string>& include, Links links) {
+    Walk walk(include, links);
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) walk.first_visit(st);
     walk.folder(folder);

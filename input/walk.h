@@ -18,15 +18,25 @@ inline constexpr const char* kPagePatterns[] = {"*.html", "*.htm", "*.xhtml", "*
 // regard to case (INDEX.HTM is a page).
 bool is_page_name(std::string_view name, const std::vector<std::string>& include);
 
+// How a walk treats the symbolic links it meets under the folder (a link
+// named as the folder itself is always followed), as GNU grep does with -r
+// and -R.
+enum class Links : unsigned char {
+    Skip,    // -r: a link met on the way is passed over, to a folder or a file
+    Follow,  // -R: every link is followed
+};
+
 // The page files in `folder` and every folder under it, in sorted path order
 // (bytes compared), each as `folder` joined with the names on the way.
-// Symbolic links are followed, but no folder is entered twice, so a link
-// that points back up never loops; a folder is walked under its own name
-// rather than through a link to it, when the walk meets both. A folder that cannot be read is an
-// error in its place in the order; so is a file with a page's name that is
-// not a regular file (a pipe would never end). A link to nowhere with a
-// page's name is listed, and reading it says why it cannot be read.
-std::vector<Found> walk_folder(const std::string& folder, const std::vector<std::string>& include);
+// With Links::Follow, symbolic links are followed, but no folder is entered
+// twice, so a link that points back up never loops; a folder is walked under
+// its own name rather than through a link to it, when the walk meets both,
+// and a link to nowhere with a page's name is listed, so that reading it
+// says why it cannot be read. With Links::Skip no link is followed, so that
+// a link to / or /proc never takes the walk out of the folder. A folder that
+// cannot be read is an error in its place in the order; so is a file with a
+// page's name that is not a regular file (a pipe would never end).
+std::vector<Found> walk_folder(const std::string& folder, const std::vector<std::string>& include, Links links);
 
 }  // namespace quorvel::input
 

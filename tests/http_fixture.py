@@ -14,17 +14,23 @@ Paths:
     /redirect/N/NAME       N redirects (302), then /NAME
     /loop/a, /loop/b       redirects to each other, for ever
     /big/N                 N bytes of "x"
+    /header/N              a page with a response header line of N bytes
+    /close                 the connection closed with no answer at all
     /agent                 the request's User-Agent, as text/plain
 Query parameters, on any path:
     type=VALUE             a Content-Type line with VALUE instead (repeatable)
     gzip=1                 the body gzip'd, as Content-Encoding when the
                            request accepts it
     delay=MS               wait MS milliseconds before answering
-    status=N               answer with status N
+    status=N               answer with status N (no body for 204 and 304,
+                           which have none)
+    location=VALUE         a Location header with VALUE, status 302 unless
+                           status= says otherwise
 """
 import gzip
 import http.server
 import os
+import socket
 import socketserver
 import ssl
 import sys
@@ -47,6 +53,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Type", t)
         for name, value in headers:
             self.send_header(name, value)
+        if status in (204, 304):
+            # These have no body, not even an empty one.
+            self.end_headers()
+            return
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if self.command != "HEAD":
@@ -76,6 +86,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if parts[0] == "big" and len(parts) == 2:
             self.answer(200, b"x" * int(parts[1]), ["text/html"])
+            return
+        if parts[0] == "header" and len(parts) == 2:
+            self.answer(200, b"<p>x</p>", ["text/html"], [("X-Padding", "x" * int(parts[1]))])
+            return
+        if parts[0] == "close":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if "location" in query:
+            status = int(query.get("status", ["302"])[0])
+            self.answer(status, b"", ["text/html"], [("Location", query["location"][0])])
             return
         if parts[0] == "agent":
             self.answer(200, self.headers.get("User-Agent", "").encode(), ["text/plain"])

@@ -128,10 +128,16 @@ TEST_F(SiteCommand, FailuresAreOneLineEachAndTheOthersAreStillChecked) {
         {url("utf8.html?status=500"), "HTTP status 500"},
         {url("loop/a"), "too many redirects (more than 10)"},
         {url("redirect/11/utf8.html"), "too many redirects (more than 10)"},
-        {url("utf8.html?delay=3000"), "timed out after 1.5 s"},
+        // An answer that never comes while the test runs: however slow the
+        // machine, the timeout is the only outcome.
+        {url("utf8.html?delay=600000"), "timed out after 1.5 s"},
         {url("big/1000001"), "too large: more than 1 MB"},
-        {closed, "Failed to connect to 127.0.0.1 port " + closed.substr(17, closed.size() - 18) +
-                     " after 0 ms: Couldn't connect to server"},
+        {url("header/4000000"), "response header too large"},
+        {closed, "cannot connect to 127.0.0.1 port " + closed.substr(17, closed.size() - 18) + ": connection refused"},
+        // Answers that hold no page, whatever they carry.
+        {url("utf8.html?status=204"), "HTTP status 204"},
+        {url("utf8.html?status=304"), "HTTP status 304"},
+        {url("utf8.html?status=300"), "HTTP status 300"},
     };
     std::vector<std::string> args = {"--timeout", "1.5", "--max-size", "1", "-k", "seo", url("big/1000000")};
     std::string want_err;
@@ -223,6 +229,73 @@ TEST_F(SiteCommand, FoldersAreWalkedWithRecursive) {
     const Ran flat = run({"site/walk/empty", "site/utf8.html"});
     EXPECT_EQ(flat.status, 2);
     EXPECT_EQ(flat.err, "quorvel-density: cannot read site/walk/empty: Is a directory\n");
+}
+
+// -r skips the symbolic links it meets, to folders and to files, as GNU
+// grep -r does, so that a link to /proc never walks the machine; -R
+// follows them all. A folder named as a link is walked either way.
+TEST_F(SiteCommand, RecursiveSkipsLinksAndDereferenceRecursiveFollowsThem) {
+    page("links/own.html", "<p>seo</p>");
+    page("elsewhere/far.html", "<p>seo seo</p>");
+    fs::create_directory_symlink("../elsewhere", site_ / "links/folder");
+    fs::create_symlink("../elsewhere/far.html", site_ / "links/file.html");
+    fs::create_directory_symlink("links", site_ / "named-link");
+    fs::create_directory(site_ / "proc-only");
+    fs::create_directory_symlink("/proc", site_ / "proc-only/proc");
+    const std::string own = "site/links/own.html: 有3个字符，关键字出现1次，关键字密度为100%。\n";
+    const std::string followed = "site/links/file.html: 有6个字符，关键字出现2次，关键字密度为100%。\n"
+                                 "site/links/folder/far.html: 有6个字符，关键字出现2次，关键字密度为100%。\n" + own;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-r", "site/links"}, own},
+        {{"--recursive", "site/links"}, own},
+        {{"-R", "site/links"}, followed},
+        {{"--dereference-recursive", "site/links"}, followed},
+        {{"-R", "-r", "site/links"}, followed},
+        {{"-r", "--include", "*.none", "site/named-link"},
+         "site/named-link/own.html: 有3个字符，关键字出现1次，关键字密度为100%。\n"},
+        {{"-r", "site/proc-only"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-k", "seo"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran r = run(args);
+        EXPECT_EQ(r.status, 0) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.err, "") << c.args[0] << " " << c.args.back();
+    }
+}
+
+// An address's password is in no output: not in plain results, JSON,
+// error lines, budget lines or the HTML report; the user name stays. A
+// bidirectional control in an address or a file name is quoted in plain
+// output as a line break is, so the line reads as it is.
+TEST_F(SiteCommand, AddressesAreShownWithoutTheirPasswordAndControlsQuoted) {
+    const std::string port = server_.base().substr(server_.base().rfind(':') + 1);
+    const std::string secret = "http://alice:s3cr3t@127.0.0.1:" + port + "/";
+    const std::string shown = "http://alice@127.0.0.1:" + port + "/";
+    write_file(dir_ / "budget.json", R"({"min_characters": 1000})");
+    const Ran plain = run({"-k", "seo", "--budget", "budget.json", "--html", "report.html", secret + "utf8.html",
+                           secret + "gone.html"});
+    EXPECT_EQ(plain.status, 2);
+    EXPECT_EQ(plain.out, shown + "utf8.html: 有20个字符，关键字出现2次，关键字密度为30%。\n");
+    EXPECT_EQ(plain.err, shown + "utf8.html: 20 characters, fewer than 1000\n"
+                             "quorvel-density: cannot fetch " + shown + "gone.html: HTTP status 404\n");
+    const std::string html = quorvel::test::read_file(dir_ / "report.html");
+    EXPECT_EQ(html.find("s3cr3t"), std::string::npos);
+    EXPECT_NE(html.find(shown + "utf8.html"), std::string::npos);
+    const auto json = json_lines(run({"--json", secret + "utf8.html"}).out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["file"], shown + "utf8.html");
+    // U+202E, RIGHT-TO-LEFT OVERRIDE, in a file name and in an address.
+    const std::string rlo = "\u202E";
+    page("a" + rlo + "lmth.html", "<p>seo</p>");
+    const Ran turned = run({"-k", "seo", "site/a" + rlo + "lmth.html", url("a" + rlo + "lmth.html")});
+    EXPECT_EQ(turned.status, 0) << turned.err;
+    const std::string result = "'$'\\342\\200\\256''lmth.html': 有3个字符，关键字出现1次，关键字密度为100%。\n";
+    EXPECT_EQ(turned.out, "'site/a" + result + "'" + url("a") + result);
 }
 
 // Checked in parallel, a few hundred inputs, some of which fail, give

@@ -1,6 +1,7 @@
 // Tests of reading whole sites: the charset of a Content-Type header,
 // fetching pages by address from a server of the test's own, walking
 // folders, and reading sitemaps.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using quorvel::input::Found;
+using quorvel::input::Links;
 using quorvel::test::gzipped;
 using quorvel::test::HttpServer;
 using quorvel::test::ScratchFolder;
@@ -122,7 +124,7 @@ protected:
     }
 
     std::vector<std::string> walk(const std::vector<std::string>& include = {}) {
-        return pages_of(quorvel::input::walk_folder(root_.string(), include));
+        return pages_of(quorvel::input::walk_folder(root_.string(), include, Links::Skip));
     }
 
     ScratchFolder scratch_{"walk"};
@@ -150,11 +152,14 @@ TEST_F(FolderWalk, PagesInSortedPathOrderThroughEveryFolder) {
     EXPECT_NE(std::find(with_php.begin(), with_php.end(), r + "notes.txt"), with_php.end());
     EXPECT_EQ(with_php.size(), 11u);
     // A folder given with a slash at its end is joined without a second one.
-    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "sub dir/", {})),
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "sub dir/", {}, Links::Skip)),
               (std::vector<std::string>{r + "sub dir/new\nline.shtml", r + "sub dir/x.xhtml"}));
 }
 
-TEST_F(FolderWalk, LinksAreFollowedButNeverLoop) {
+// Links met on the way: skipped, to folders and files alike (-r), or
+// followed without ever looping (-R). A folder given as a link is walked
+// either way.
+TEST_F(FolderWalk, LinksAreSkippedOrFollowedButNeverLoop) {
     page("site/a.html");
     page("site/sub/b.html");
     page("outside/c.html");
@@ -162,10 +167,16 @@ TEST_F(FolderWalk, LinksAreFollowedButNeverLoop) {
     fs::create_directory_symlink(".", root_ / "site/self");          // a loop
     fs::create_directory_symlink("sub", root_ / "site/also-sub");    // a folder walked under its own name
     fs::create_directory_symlink("../outside", root_ / "site/out");  // a folder only a link reaches
-    fs::create_symlink("a.html", root_ / "site/link.html");          // a link to a page is a page
-    fs::create_symlink("nowhere.html", root_ / "site/gone.html");    // listed; reading it says why not
+    fs::create_symlink("a.html", root_ / "site/link.html");          // a link to a page
+    fs::create_symlink("nowhere.html", root_ / "site/gone.html");    // a link to nowhere
+    fs::create_directory_symlink("site", root_ / "via-link");
     const std::string s = (root_ / "site").string();
-    EXPECT_EQ(pages_of(quorvel::input::walk_folder(s, {})),
+    const std::string v = (root_ / "via-link").string();
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(s, {}, Links::Skip)),
+              (std::vector<std::string>{s + "/a.html", s + "/sub/b.html"}));
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(v, {}, Links::Skip)),
+              (std::vector<std::string>{v + "/a.html", v + "/sub/b.html"}));
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(s, {}, Links::Follow)),
               (std::vector<std::string>{s + "/a.html", s + "/gone.html", s + "/link.html", s + "/out/c.html",
                                         s + "/sub/b.html"}));
 }
@@ -177,7 +188,7 @@ TEST_F(FolderWalk, WhatCannotBeReadIsAnErrorInItsPlace) {
     const std::string r = root_.string();
     EXPECT_EQ(walk(), (std::vector<std::string>{r + "/a.html", "error: cannot read " + r + "/pipe.html: not a regular file",
                                                 r + "/z.html"}));
-    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "/none", {})),
+    EXPECT_EQ(pages_of(quorvel::input::walk_folder(r + "/none", {}, Links::Skip)),
               (std::vector<std::string>{"error: cannot read folder " + r + "/none: No such file or directory"}));
 }
 
@@ -355,6 +366,74 @@ TEST_F(SiteServer, PagesByAddressFromAnyThread) {
     }
 }
 
+// Every way a fetch fails that a user meets, in the program's own words,
+// the same from run to run, with its kind and libcurl's code; and what is
+// a page: a 2xx with content, an empty 200 included.
+TEST_F(SiteServer, FetchErrorsInTheProgramsOwnWords) {
+    using quorvel::input::FetchError;
+    write_file(dir_ / "page.html", "<p>x</p>");
+    write_file(dir_ / "empty.html", "");
+    // A port nothing listens on.
+    std::string closed_port;
+    {
+        ScratchFolder empty{"closed"};
+        HttpServer gone{empty.path()};
+        closed_port = gone.base().substr(gone.base().rfind(':') + 1);
+    }
+    const struct {
+        std::string address;
+        FetchError kind;
+        int curl_code;
+        std::string error;  // empty: a page
+    } cases[] = {
+        {server_.url("page.html?status=201"), FetchError::None, CURLE_OK, ""},
+        {server_.url("empty.html"), FetchError::None, CURLE_OK, ""},
+        {server_.url("page.html?status=204"), FetchError::HttpStatus, CURLE_OK, "HTTP status 204"},
+        {server_.url("page.html?status=205"), FetchError::HttpStatus, CURLE_OK, "HTTP status 205"},
+        {server_.url("page.html?status=304"), FetchError::HttpStatus, CURLE_OK, "HTTP status 304"},
+        {server_.url("page.html?status=300"), FetchError::HttpStatus, CURLE_OK, "HTTP status 300"},
+        {server_.url("gone.html"), FetchError::HttpStatus, CURLE_HTTP_RETURNED_ERROR, "HTTP status 404"},
+        {server_.url("loop/a"), FetchError::TooManyRedirects, CURLE_TOO_MANY_REDIRECTS,
+         "too many redirects (more than 10)"},
+        {server_.url("big/1000001"), FetchError::TooLarge, CURLE_WRITE_ERROR, "too large: more than 1 MB"},
+        {server_.url("header/4000000"), FetchError::HeaderTooLarge, CURLE_OUT_OF_MEMORY,
+         "response header too large"},
+        {server_.url("close"), FetchError::NothingReceived, CURLE_GOT_NOTHING,
+         "127.0.0.1 port " + server_.base().substr(server_.base().rfind(':') + 1) +
+             " closed the connection without an answer"},
+        {"http://127.0.0.1:" + closed_port + "/", FetchError::Connect, CURLE_COULDNT_CONNECT,
+         "cannot connect to 127.0.0.1 port " + closed_port + ": connection refused"},
+        {"http://nowhere.invalid/", FetchError::Resolve, CURLE_COULDNT_RESOLVE_HOST,
+         "cannot resolve host nowhere.invalid"},
+        {"file:///etc/passwd", FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "protocol file not allowed (only http and https)"},
+        {server_.url("x?location=ftp://a.example/x"), FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "redirect to protocol ftp not allowed (only http and https)"},
+        {server_.url("x?location=file:///etc/passwd"), FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "redirect to protocol file not allowed (only http and https)"},
+        {server_.url("x?location=x-y://a.example/"), FetchError::ProtocolNotAllowed, CURLE_UNSUPPORTED_PROTOCOL,
+         "redirect to a protocol not allowed (only http and https)"},
+        {"http://127.0.0.1:99999/", FetchError::BadAddress, CURLE_URL_MALFORMAT, "not a valid address"},
+        {server_.url("x?location=http://[zz/"), FetchError::BadAddress, CURLE_URL_MALFORMAT,
+         "redirect to an address that is not valid"},
+        {"http://[zz/", FetchError::BadAddress, CURLE_URL_MALFORMAT, "not a valid address"},
+    };
+    quorvel::input::FetchOptions options;
+    options.max_size_mb = 1;
+    quorvel::input::Fetcher fetcher;
+    for (const auto& c : cases) {
+        const auto fetched = fetcher.fetch(c.address, options);
+        EXPECT_EQ(fetched.ok, c.error.empty()) << c.address;
+        EXPECT_EQ(fetched.kind, c.kind) << c.address;
+        EXPECT_EQ(fetched.curl_code, c.curl_code) << c.address;
+        EXPECT_EQ(fetched.error, c.error) << c.address;
+        if (!fetched.ok) {
+            EXPECT_EQ(fetched.body, "") << c.address;
+        }
+    }
+    EXPECT_EQ(fetcher.fetch(server_.url("page.html?status=201"), options).body, "<p>x</p>");
+}
+
 // TLS certificates are verified: a server whose certificate no authority
 // signed is not trusted.
 TEST_F(SiteServer, CertificatesAreVerified) {
@@ -369,7 +448,30 @@ TEST_F(SiteServer, CertificatesAreVerified) {
     ASSERT_FALSE(tls.base().empty());
     const auto fetched = quorvel::input::fetch(tls.url("page.html"), {});
     EXPECT_FALSE(fetched.ok);
-    EXPECT_EQ(fetched.error, "SSL certificate problem: self-signed certificate");
+    EXPECT_EQ(fetched.kind, quorvel::input::FetchError::Certificate);
+    EXPECT_EQ(fetched.error, "untrusted TLS certificate from 127.0.0.1: self-signed");
+}
+
+// An address is shown without its password, and otherwise as given.
+TEST(ShownAddress, WithoutItsPassword) {
+    const struct {
+        const char* given;
+        const char* shown;
+    } cases[] = {
+        {"http://alice:secret@example.test/a?b=c#d", "http://alice@example.test/a?b=c#d"},
+        {"HTTPS://alice:secret@Example.Test:8443", "https://alice@Example.Test:8443/"},
+        {"http://:secret@example.test/", "http://@example.test/"},
+        // No password: as given, byte for byte.
+        {"http://alice@example.test/", "http://alice@example.test/"},
+        {"HTTP://Example.Test", "HTTP://Example.Test"},
+        {"http://example.test/a b?x=%zz", "http://example.test/a b?x=%zz"},
+        {"site/page.html", "site/page.html"},
+        // What libcurl cannot read loses all before its last "@".
+        {"http://alice:secret@example.test:99999/x@y", "http://example.test:99999/x@y"},
+        {"http://alice:secret@[zz/", "http://[zz/"},
+        {"http://alice:secret@a:b@example.test/", "http://example.test/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quorvel::input::shown_address(c.given), c.shown) << c.given;
 }
 
 }  // namespace

@@ -246,6 +246,11 @@ TEST_F(Drops, WhatCannotBeReadIsToldInABoxAndTheSourceStays) {
         {uri_of(folder_.path() / "broken.html"),
          "cannot decode " + (folder_.path() / "broken.html").string() + " as UTF-8: bytes that are not UTF-8 at byte offset 28"},
         {server.url("missing.html"), "cannot fetch " + server.url("missing.html") + ": HTTP status 404"},
+        // An answer that holds no page, whatever it carries.
+        {server.url("broken.html?status=204"), "cannot fetch " + server.url("broken.html?status=204") + ": HTTP status 204"},
+        // The box names the link without its password.
+        {"http://alice:secret@" + server.url("missing.html").substr(7),
+         "cannot fetch http://alice@" + server.url("missing.html").substr(7) + ": HTTP status 404"},
         {server.url("broken.html"),
          "cannot decode " + server.url("broken.html") + " as UTF-8: bytes that are not UTF-8 at byte offset 28"},
         {"ftp://127.0.0.1/page.html",
