@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES="
 build-essential cmake pkg-config git
 libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-libxml2-dev libfriso-dev friso-dict libopencc-dev libopencc-data python3 python3-jsonschema
+libxml2-dev python3-jieba friso-dict libopencc-dev libopencc-data python3 python3-jsonschema
 libcurl4-openssl-dev zlib1g-dev parallel hyperfine openssl
 clang libclang-rt-14-dev
 libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libglib2.0-dev-bin libglib2.0-bin

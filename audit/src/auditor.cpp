@@ -25,7 +25,7 @@ struct Auditor::Data {
     CharMap chinese;
 
     const Lexicon& load_lexicon() {
-        std::call_once(lexicon_loaded, [this] { lexicon = audit::load_lexicon(files.friso_lexicon); });
+        std::call_once(lexicon_loaded, [this] { lexicon = audit::load_lexicon(files); });
         return *lexicon;
     }
 

@@ -1,42 +1,52 @@
-// Loading what the audit reads from files: friso's lexicon and OpenCC's
-// table of Chinese variants. This is the one part of the audit that touches
-// the file system; the rest takes what is loaded here as read-only input.
+// Loading what the audit reads from files: the dictionary of Chinese words,
+// the lists of stop words and OpenCC's table of Chinese variants. This is
+// the one part of the audit that touches the file system; the rest takes
+// what is loaded here as read-only input.
 #ifndef QUORVEL_AUDIT_LOADER_H
 #define QUORVEL_AUDIT_LOADER_H
 
-#include "friso_c.h"
-
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "dictionary.h"
+#include "quorvel/auditor.h"
 
 namespace quorvel::audit {
 
-// friso's dictionary, its words and stop words, with the settings every
-// segmentation uses. Read-only once loaded: threads share it, each with its
-// own task.
+// The words the segmenter knows, with how often each is written, and the
+// words that never lead a page. Read-only once loaded: threads share it,
+// each with its own segmenter.
 class Lexicon {
 public:
-    Lexicon(friso_t friso, friso_config_t config) : friso_(friso), config_(config) {}
-    ~Lexicon();
-    Lexicon(const Lexicon&) = delete;
-    Lexicon& operator=(const Lexicon&) = delete;
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using WordSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
-    friso_t friso() const { return friso_; }
-    friso_config_t config() const { return config_; }
+    Lexicon(WordDictionary words, WordSet stop_words) : words_(std::move(words)), stop_words_(std::move(stop_words)) {}
 
-    // Whether friso's stop-word list holds the word (lower case, as the
-    // list has it).
-    bool is_stop_word(const char* word) const;
+    const WordDictionary& words() const { return words_; }
+
+    // Whether a word (case-folded, as the lists have it) is a stop word:
+    // an English one from friso-dict's list or a Chinese function word.
+    bool is_stop_word(std::string_view word) const { return stop_words_.contains(word); }
 
 private:
-    friso_t friso_;
-    friso_config_t config_;
+    WordDictionary words_;
+    WordSet stop_words_;
 };
 
-// Loads friso's lexicon from its folder (the one holding friso.lex.ini).
-// Throws LoadError naming the file when it cannot be read or holds no words.
-std::unique_ptr<const Lexicon> load_lexicon(const std::string& folder);
+// Loads the dictionary and both lists named in `files`. Throws LoadError
+// naming the file when one cannot be read or holds no words.
+std::unique_ptr<const Lexicon> load_lexicon(const DataFiles& files);
+
+// The words of a list: separated by white space, lines starting with # left
+// out.
+void add_listed_words(std::string_view text, Lexicon::WordSet& out);
 
 // Characters and the character each folds to.
 using CharMap = std::unordered_map<char32_t, char32_t>;

@@ -6,7 +6,7 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
-#include <cstring>
+#include <cmath>
 #include <new>
 
 namespace quorvel::audit {
@@ -23,7 +23,7 @@ UChar32 char_at(std::string_view s, std::size_t& i) {
 }
 
 bool is_kana(UChar32 c) {
-    if (c < 0x3040) return false;
+    if (c < 0x3040 || (c >= 0x4E00 && c <= 0x9FFF)) return false;
     UErrorCode status = U_ZERO_ERROR;
     const UScriptCode s = uscript_getScript(c, &status);
     return s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || s == USCRIPT_KATAKANA_OR_HIRAGANA;
@@ -40,7 +40,14 @@ bool holds_kana(std::string_view block) {
     return false;
 }
 
-bool friso_chinese(UChar32 c) { return c >= 0x80 && utf8_cjk_string(static_cast<uint_t>(c)) != 0; }
+// A character the dictionary knows as a word of its own no more often than
+// this (in a dictionary counting 60 million words) is loose: it is seldom
+// written alone, so that where the best split leaves several such characters
+// in a row, they are a word the dictionary lacks (a name, a new term), and
+// stay together. On Debian's Chinese manuals this joins 沙盒, 栈帧, 截屏 and
+// 样例 and nothing that is no word; at 10,000 it also joins fragments such
+// as 库包 and 域套.
+constexpr double kLooseCount = 3000;
 
 // What an ICU segment is, from its rule status and its text.
 Kind kind_of(std::int32_t status, std::string_view text) {
@@ -54,35 +61,34 @@ Kind kind_of(std::int32_t status, std::string_view text) {
 
 }  // namespace
 
-Segmenter::Segmenter(const Lexicon& lexicon) : lexicon_(lexicon), task_(friso_new_task()) {
+Segmenter::Segmenter(const Lexicon& lexicon) : dictionary_(lexicon.words()) {
     UErrorCode status = U_ZERO_ERROR;
     words_.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !words_ || !task_) {
-        if (task_) friso_free_task(task_);
-        throw std::bad_alloc();
-    }
+    if (U_FAILURE(status) || !words_) throw std::bad_alloc();
 }
 
-Segmenter::~Segmenter() {
-    friso_free_task(task_);
-    utext_close(text_);
-}
+Segmenter::~Segmenter() { utext_close(text_); }
 
 const std::vector<Token>& Segmenter::segment(std::string_view block) {
     tokens_.clear();
     const bool japanese = holds_kana(block);
-    // Whether the character at byte `at` goes to friso; moves `at` past it.
-    const auto to_friso = [&block, japanese](std::size_t& at) {
+    // Whether the character at byte `at` is one the dictionary splits;
+    // moves `at` past it.
+    const auto han = [&block, japanese](std::size_t& at) {
+        if (static_cast<unsigned char>(block[at]) < 0x80) {
+            ++at;
+            return false;
+        }
         const UChar32 c = char_at(block, at);
-        return !japanese && friso_chinese(c);
+        return !japanese && is_han(static_cast<char32_t>(c));
     };
     std::size_t i = 0;
     while (i < block.size()) {
         const std::size_t begin = i;
-        const bool chinese = to_friso(i);
+        const bool chinese = han(i);
         while (i < block.size()) {
             std::size_t next = i;
-            if (to_friso(next) != chinese) break;
+            if (han(next) != chinese) break;
             i = next;
         }
         if (chinese) {
@@ -94,27 +100,60 @@ const std::vector<Token>& Segmenter::segment(std::string_view block) {
     return tokens_;
 }
 
+// The split of a run with the greatest product of its words' probabilities
+// (the greatest sum of their logarithms), by dynamic programming from the
+// end of the run: the best split from each character on is its best first
+// word followed by the best split from where that word ends. A character
+// that is no word of the dictionary scores as a word written once.
 void Segmenter::chinese_run(std::string_view block, std::size_t begin, std::size_t end) {
-    run_.assign(block.substr(begin, end - begin));
-    friso_set_text(task_, run_.data());
-    friso_t friso = lexicon_.friso();
-    friso_config_t config = lexicon_.config();
-    std::size_t at = 0;
-    while (at < run_.size()) {
-        const friso_token_t t = config->next_token(friso, config, task_);
-        if (!t) break;
-        const std::size_t len = std::strlen(t->word);
-        // Each word friso gives is the text where it stands; should it ever
-        // give something else, the rest of the run is taken a character at
-        // a time.
-        if (len == 0 || run_.compare(at, len, t->word) != 0) break;
-        tokens_.push_back({begin + at, begin + at + len, Kind::Word});
-        at += len;
+    using Node = WordDictionary::Node;
+    const WordDictionary& dict = dictionary_;
+    chars_.clear();
+    starts_.clear();
+    for (std::size_t at = begin; at < end;) {
+        starts_.push_back(at);
+        chars_.push_back(static_cast<char32_t>(char_at(block, at)));
     }
-    while (at < run_.size()) {
-        const std::size_t from = at;
-        char_at(run_, at);
-        tokens_.push_back({begin + from, begin + at, Kind::Word});
+    starts_.push_back(end);
+    const std::size_t n = chars_.size();
+    best_.resize(n + 1);
+    word_end_.resize(n + 1);
+    best_[n] = 0;
+    const double unknown = dict.unknown_log_probability();
+    for (std::size_t i = n; i-- > 0;) {
+        Node node = dict.next(WordDictionary::kRoot, chars_[i]);
+        const float alone = node == WordDictionary::kNoNode ? WordDictionary::kNotAWord : dict.log_probability(node);
+        double best = (alone == WordDictionary::kNotAWord ? unknown : alone) + best_[i + 1];
+        std::size_t best_end = i + 1;
+        for (std::size_t j = i + 1; j < n && node != WordDictionary::kNoNode; ++j) {
+            node = dict.next(node, chars_[j]);
+            if (node == WordDictionary::kNoNode) break;
+            const float p = dict.log_probability(node);
+            if (p == WordDictionary::kNotAWord) continue;
+            // On a tie the longer word.
+            if (const double score = p + best_[j + 1]; score >= best) {
+                best = score;
+                best_end = j + 1;
+            }
+        }
+        best_[i] = best;
+        word_end_[i] = static_cast<std::uint32_t>(best_end);
+    }
+
+    // Loose characters left alone in a row are joined into one word.
+    const double loose_below = unknown + std::log(kLooseCount);
+    const auto loose = [&](std::size_t i) {
+        if (word_end_[i] != i + 1) return false;
+        const Node node = dict.next(WordDictionary::kRoot, chars_[i]);
+        return node == WordDictionary::kNoNode || dict.log_probability(node) <= loose_below;
+    };
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = word_end_[i];
+        if (loose(i)) {
+            while (j < n && loose(j)) ++j;
+        }
+        tokens_.push_back({starts_[i], starts_[j], Kind::Word});
+        i = j;
     }
 }
 

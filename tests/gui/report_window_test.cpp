@@ -262,11 +262,11 @@ TEST_F(Report, SaveWritesTheReportShownWhereTheUserChose) {
     EXPECT_EQ(errors[0].text, "Cannot save the report to \"/dev/full\". Target file is not a regular file");
 }
 
-// A report that cannot be made, for want of the lexicon, is told in a box
+// A report that cannot be made, for want of the dictionary, is told in a box
 // and in the window, and there is nothing to save or print.
 TEST_F(Report, AReportThatCannotBeMadeIsToldInABox) {
     quorvel::audit::DataFiles missing;
-    missing.friso_lexicon = "/nonexistent/friso/";
+    missing.dictionary = "/nonexistent/jieba/dict.txt";
     TForm2 report(std::make_shared<const quorvel::audit::Auditor>(missing));
     auto subject = std::make_shared<ReportSubject>(ReportSubject{kPage, "seo", kTypedSourceName, kTypedSourceEncoding});
     report.ShowReport(form_->Form1, subject);
@@ -275,7 +275,7 @@ TEST_F(Report, AReportThatCannotBeMadeIsToldInABox) {
     const auto errors = wait_for_error_boxes();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text.rfind("Cannot prepare the report: ", 0), 0u) << errors[0].text;
-    EXPECT_NE(errors[0].text.find("/nonexistent/friso/"), std::string::npos) << errors[0].text;
+    EXPECT_NE(errors[0].text.find("/nonexistent/jieba/dict.txt"), std::string::npos) << errors[0].text;
     EXPECT_FALSE(report.Preparing());
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(report.Label1)), errors[0].text);
     EXPECT_FALSE(gtk_widget_get_sensitive(report.Button1));

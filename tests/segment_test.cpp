@@ -1,0 +1,128 @@
+// Tests of the segmenter: the labelled sentences of data/segmentation.tsv
+// over jieba's dictionary, and the most probable split and the joining of
+// loose characters over small dictionaries whose counts make the answer
+// plain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dictionary.h"
+#include "loader.h"
+#include "segment.h"
+#include "test_files.h"
+
+namespace {
+
+using quorvel::audit::Kind;
+using quorvel::audit::Lexicon;
+using quorvel::audit::Segmenter;
+using quorvel::audit::WordDictionary;
+
+std::vector<std::string> split(const std::string& s, char by) {
+    std::vector<std::string> out;
+    std::string item;
+    std::istringstream in(s);
+    while (std::getline(in, item, by)) {
+        if (!item.empty()) out.push_back(item);
+    }
+    return out;
+}
+
+// The words of a text as the segmenter cuts it, separated by spaces; white
+// space and punctuation left out.
+std::string cut(Segmenter& segmenter, const std::string& text) {
+    std::string out;
+    for (const quorvel::audit::Token& t : segmenter.segment(text)) {
+        if (t.kind != Kind::Word && t.kind != Kind::Number) continue;
+        if (!out.empty()) out += ' ';
+        out.append(text, t.begin, t.end - t.begin);
+    }
+    return out;
+}
+
+// Every sentence gives the words a reader finds and none of the fragments a
+// reader never cuts, but those marked as known misses, which give exactly
+// the cut written beside them.
+TEST(Segmentation, LabelledSentences) {
+    const auto lexicon = quorvel::audit::load_lexicon({});
+    Segmenter segmenter(*lexicon);
+    const std::string table = quorvel::test::read_file(QUORVEL_TEST_DATA "/segmentation.tsv");
+    std::size_t sentences = 0;
+    for (const std::string& line : split(table, '\n')) {
+        if (line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+        ASSERT_GE(fields.size(), 2u) << line;
+        const std::string& sentence = fields[0];
+        SCOPED_TRACE(sentence);
+        ++sentences;
+        const std::string got = cut(segmenter, sentence);
+        if (fields.size() > 3) {
+            EXPECT_EQ(got, fields[3]);
+            continue;
+        }
+        const std::vector<std::string> words = split(got, ' ');
+        const auto has = [&words](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        for (const std::string& w : split(fields[1], ' ')) EXPECT_TRUE(has(w)) << w << " not in " << got;
+        if (fields.size() > 2) {
+            for (const std::string& f : split(fields[2], ' ')) EXPECT_FALSE(has(f)) << f << " in " << got;
+        }
+    }
+    EXPECT_GE(sentences, 50u);
+}
+
+Lexicon small_lexicon(const std::string& words) {
+    return Lexicon(WordDictionary::parse(words, "test"), {});
+}
+
+TEST(Segmentation, TheMostProbableSplitNotTheLongestFirstWord) {
+    const struct {
+        const char* name;
+        std::string dictionary;
+        std::string text;
+        std::string words;
+    } cases[] = {
+        // 研究生 + 命: 50/1000 × 1/1000; 研究 + 生命: 100/1000 × 100/1000.
+        {"the product of the words' probabilities decides", "研究 100\n研究生 50\n生命 100\n命 1\n生 1\n其他 748\n",
+         "研究生命", "研究 生命"},
+        {"and where it is greater, the longer word wins", "研究 10\n研究生 500\n生命 10\n命 10\n生 1\n其他 469\n",
+         "研究生命", "研究生 命"},
+        {"a word longer than five characters", "中华人民共和国 10\n中华 500\n人民共和国 10\n其他 480\n",
+         "中华人民共和国", "中华人民共和国"},
+        {"Latin, digits and punctuation between Han runs go to ICU",
+         "软件 50\n软件包 50\n包 10\n其他 890\n", "软件包v2和软件，包", "软件包 v2 和 软件 包"},
+        // 甲, 乙 and 丙 are no words and 丁 is rare: together they are one
+        // word; 的 is frequent and stays alone, and so does 丁 between them.
+        {"loose characters in a row are one word", "的 100000\n丁 10\n其他 10000000\n", "甲乙的丙丁的丁",
+         "甲乙 的 丙丁 的 丁"},
+        {"characters outside the BMP", "𠀀𠀁 50\n𠀀 1\n其他 949\n", "𠀀𠀁𠀀", "𠀀𠀁 𠀀"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lexicon lexicon = small_lexicon(c.dictionary);
+        Segmenter segmenter(lexicon);
+        EXPECT_EQ(cut(segmenter, c.text), c.words);
+    }
+}
+
+TEST(Segmentation, ADictionaryCountsOnlyItsHanWords) {
+    const WordDictionary d = WordDictionary::parse("AT&T 3 nz\r\n\r\n软件 10 n\n软件 20\n  \nB超 3\n", "test");
+    EXPECT_EQ(d.words(), 1u);
+    const WordDictionary::Node soft = d.next(WordDictionary::kRoot, U'软');
+    ASSERT_NE(soft, WordDictionary::kNoNode);
+    EXPECT_EQ(d.log_probability(soft), WordDictionary::kNotAWord);
+    const WordDictionary::Node software = d.next(soft, U'件');
+    ASSERT_NE(software, WordDictionary::kNoNode);
+    // The last count holds; every line makes up the total: 3 + 10 + 20 + 3.
+    EXPECT_FLOAT_EQ(d.log_probability(software), std::log(20.0f / 36.0f));
+    EXPECT_FLOAT_EQ(d.unknown_log_probability(), -std::log(36.0f));
+    EXPECT_EQ(d.next(software, U'包'), WordDictionary::kNoNode);
+    EXPECT_EQ(d.next(WordDictionary::kRoot, U'超'), WordDictionary::kNoNode);
+}
+
+}  // namespace
