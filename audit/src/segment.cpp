@@ -157,8 +157,43 @@ void Segmenter::chinese_run(std::string_view block, std::size_t begin, std::size
     }
 }
 
+namespace {
+
+// What a character is when a run holds nothing but such characters: the
+// white space and punctuation that stand between words of Chinese text,
+// none of which joins its neighbours into a word. ICU breaks between every
+// two of them but a space and a space, and a CR and an LF, so that such a
+// run needs no break iterator: Kind::Space or Kind::Mark, or Kind::Word when
+// the character is none of them (the run then goes to ICU).
+Kind plain_kind(UChar32 c) {
+    if (c < 0x80) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return Kind::Space;
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        // The apostrophe, the full stop, the comma and the semicolon join
+        // letters or digits only, so that among punctuation they join
+        // nothing; the low line joins anything.
+        return alnum || c == '_' || c == 0x7F || c < 0x20 ? Kind::Word : Kind::Mark;
+    }
+    if (c == 0x3000) return Kind::Space;
+    // CJK symbols and punctuation, less the Han characters among them
+    // (々, 〆, 〇, the Hangzhou numerals, 〻), the kana repeat marks and the
+    // marks that extend a character; the full-width forms of ASCII
+    // punctuation but the low line; dashes, double quotes, bullets and
+    // ellipses (not the single quotes and the one-dot leader, which join
+    // letters).
+    if ((c >= 0x3001 && c <= 0x3004) || (c >= 0x3008 && c <= 0x3020) || c == 0x3030 || c == 0x303D || (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+        (c >= 0xFF5B && c <= 0xFF64) || (c >= 0x2010 && c <= 0x2017) || (c >= 0x201A && c <= 0x2023) ||
+        (c >= 0x2025 && c <= 0x2026)) {
+        return c == 0xFF3F ? Kind::Word : Kind::Mark;  // the full-width low line joins words
+    }
+    return Kind::Word;
+}
+
+}  // namespace
+
 void Segmenter::other_run(std::string_view block, std::size_t begin, std::size_t end) {
     const std::string_view run = block.substr(begin, end - begin);
+    if (plain_run(block, begin, end)) return;
     UErrorCode status = U_ZERO_ERROR;
     text_ = utext_openUTF8(text_, run.data(), static_cast<std::int64_t>(run.size()), &status);
     words_->setText(text_, status);
@@ -172,6 +207,31 @@ void Segmenter::other_run(std::string_view block, std::size_t begin, std::size_t
         const auto e = static_cast<std::size_t>(to);
         tokens_.push_back({begin + b, begin + e, kind_of(words_->getRuleStatus(), run.substr(b, e - b))});
     }
+}
+
+// A run of nothing but white space and punctuation (see plain_kind) is
+// split as ICU splits it, without ICU: most runs between Chinese words are
+// a comma or a full stop, and text nodes between elements are white space.
+bool Segmenter::plain_run(std::string_view block, std::size_t begin, std::size_t end) {
+    const std::size_t first = tokens_.size();
+    UChar32 last = -1;
+    for (std::size_t i = begin; i < end;) {
+        const std::size_t from = i;
+        const UChar32 c = char_at(block, i);
+        const Kind k = plain_kind(c);
+        if (k == Kind::Word) {
+            tokens_.resize(first);
+            return false;
+        }
+        const bool space_after_space = (c == ' ' || c == 0x3000) && (last == ' ' || last == 0x3000);
+        if (space_after_space || (c == '\n' && last == '\r')) {
+            tokens_.back().end = i;
+        } else {
+            tokens_.push_back({from, i, k});
+        }
+        last = c;
+    }
+    return true;
 }
 
 }  // namespace quorvel::audit

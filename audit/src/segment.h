@@ -49,6 +49,7 @@ public:
 private:
     void chinese_run(std::string_view block, std::size_t begin, std::size_t end);
     void other_run(std::string_view block, std::size_t begin, std::size_t end);
+    bool plain_run(std::string_view block, std::size_t begin, std::size_t end);
 
     const WordDictionary& dictionary_;
     std::unique_ptr<icu::BreakIterator> words_;
