@@ -3,9 +3,13 @@
 // loose characters over small dictionaries whose counts make the answer
 // plain.
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,3 +130,60 @@ TEST(Segmentation, ADictionaryCountsOnlyItsHanWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text without Han characters as ICU's word break iterator splits it: each
+// piece with its kind.
+std::string icu_pieces(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    words->setText(ut, status);
+    std::string out;
+    for (std::int32_t from = words->first(), to = words->next(); to != icu::BreakIterator::DONE;
+         from = to, to = words->next()) {
+        const std::int32_t rule = words->getRuleStatus();
+        const std::string piece = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        const bool space = piece.find_first_not_of(" \t\n\r\f\v") == std::string::npos ||
+                           piece.find_first_not_of("\xE3\x80\x80 ") == std::string::npos;
+        const char* kind = rule >= UBRK_WORD_NUMBER && rule < UBRK_WORD_NUMBER_LIMIT ? "number"
+                           : rule >= UBRK_WORD_LETTER && rule < UBRK_WORD_IDEO_LIMIT ? "word"
+                           : space                                                  ? "space"
+                                                                                    : "mark";
+        out += "[" + piece + "]" + kind;
+    }
+    utext_close(ut);
+    return out;
+}
+
+std::string pieces(Segmenter& segmenter, const std::string& text) {
+    std::string out;
+    for (const quorvel::audit::Token& t : segmenter.segment(text)) {
+        const char* kind = t.kind == Kind::Number ? "number"
+                           : t.kind == Kind::Word ? "word"
+                           : t.kind == Kind::Space ? "space"
+                                                   : "mark";
+        out += "[" + text.substr(t.begin, t.end - t.begin) + "]" + kind;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Runs of punctuation, white space and plain ASCII words are split without
+// ICU: exactly as ICU splits them, joiners and all.
+TEST(Segmentation, RunsBetweenChineseWordsAsICUSplitsThem) {
+    const Lexicon lexicon = small_lexicon("其他 1\n");
+    Segmenter segmenter(lexicon);
+    const char* const texts[] = {
+        "，", "。 ", "  \t\r\n\r\n", "「」『』（）……——", "\xE3\x80\x80\xE3\x80\x80 x", "apt install debian",
+        "2024 10", "a.b", "3.5", "1,000", "1\xEF\xBC\x8C" "000", "x86", "2d", "can't", "foo_bar", "_x", "a\xEF\xBC\x8E" "b",
+        "a\xEF\xBC\x87s", "10\xEF\xBC\x9B" "20", "me@example.com", "a @ b", "caf\xC3\xA9", "\xEF\xBC\xA1\xEF\xBC\xA2",
+        "e.g.", "'s", "a\xE2\x80\x99s", "x\xEF\xBC\xBFy", "#1: (a) [b] {c}", "\xC2\xB7" "a\xC2\xB7" "b", "a\xE2\x80\x8D",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(pieces(segmenter, text), icu_pieces(text));
+    }
+}

@@ -170,9 +170,10 @@ Kind plain_kind(UChar32 c) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return Kind::Space;
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         // The apostrophe, the full stop, the comma and the semicolon join
-        // letters or digits only, so that among punctuation they join
-        // nothing; the low line joins anything.
-        return alnum || c == '_' || c == 0x7F || c < 0x20 ? Kind::Word : Kind::Mark;
+        // letters or digits only (see joins_alnum), so that among
+        // punctuation they join nothing; the low line joins anything, and
+        // ICU counts the at sign a letter, for e-mail addresses.
+        return alnum || c == '_' || c == '@' || c == 0x7F || c < 0x20 ? Kind::Word : Kind::Mark;
     }
     if (c == 0x3000) return Kind::Space;
     // CJK symbols and punctuation, less the Han characters among them
@@ -181,12 +182,22 @@ Kind plain_kind(UChar32 c) {
     // punctuation but the low line; dashes, double quotes, bullets and
     // ellipses (not the single quotes and the one-dot leader, which join
     // letters).
-    if ((c >= 0x3001 && c <= 0x3004) || (c >= 0x3008 && c <= 0x3020) || c == 0x3030 || c == 0x303D || (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+    if ((c >= 0x3001 && c <= 0x3004) || (c >= 0x3008 && c <= 0x3020) || c == 0x3030 || c == 0x303D || (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF1F) || (c >= 0xFF3B && c <= 0xFF40) ||
         (c >= 0xFF5B && c <= 0xFF64) || (c >= 0x2010 && c <= 0x2017) || (c >= 0x201A && c <= 0x2023) ||
         (c >= 0x2025 && c <= 0x2026)) {
         return c == 0xFF3F ? Kind::Word : Kind::Mark;  // the full-width low line joins words
     }
     return Kind::Word;
+}
+
+bool ascii_alnum(UChar32 c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether a character may join the letters or digits before it to what
+// follows (ICU's MidLetter, MidNum, MidNumLet and ExtendNumLet) among those
+// plain_kind() calls punctuation or ASCII.
+bool joins_alnum(UChar32 c) {
+    return c == '.' || c == '\'' || c == ',' || c == ';' || c == '_' || c == 0xFF07 || c == 0xFF0C || c == 0xFF0E ||
+           c == 0xFF1B;
 }
 
 }  // namespace
@@ -209,15 +220,31 @@ void Segmenter::other_run(std::string_view block, std::size_t begin, std::size_t
     }
 }
 
-// A run of nothing but white space and punctuation (see plain_kind) is
-// split as ICU splits it, without ICU: most runs between Chinese words are
-// a comma or a full stop, and text nodes between elements are white space.
+// A run of nothing but white space, punctuation (see plain_kind) and ASCII
+// words or numbers that nothing joins to more (no "3.5", "can't", "x86" or
+// "a_b") is split as ICU splits it, without ICU: most runs between Chinese
+// words are a comma or a full stop or a Latin name, and text nodes between
+// elements are white space.
 bool Segmenter::plain_run(std::string_view block, std::size_t begin, std::size_t end) {
     const std::size_t first = tokens_.size();
     UChar32 last = -1;
     for (std::size_t i = begin; i < end;) {
         const std::size_t from = i;
         const UChar32 c = char_at(block, i);
+        if (c < 0x80 && ascii_alnum(c)) {
+            // ASCII letters or ASCII digits: a word or a number, unless
+            // what follows may join it to more.
+            const bool digits = c <= '9';
+            while (i < end && ascii_alnum(block[i]) && (block[i] <= '9') == digits) ++i;
+            std::size_t next = i;
+            if (i < end && (ascii_alnum(block[i]) || joins_alnum(char_at(block, next)))) {
+                tokens_.resize(first);
+                return false;
+            }
+            tokens_.push_back({from, i, digits ? Kind::Number : Kind::Word});
+            last = -1;
+            continue;
+        }
         const Kind k = plain_kind(c);
         if (k == Kind::Word) {
             tokens_.resize(first);

@@ -73,8 +73,18 @@ void TermCounter::fold(std::string_view word, std::string& out) const {
     const auto* p = reinterpret_cast<const std::uint8_t*>(word.data());
     const auto n = static_cast<std::int32_t>(word.size());
     for (std::int32_t i = 0; i < n;) {
+        const std::int32_t from = i;
         UChar32 c;
         U8_NEXT_UNSAFE(p, i, c);
+        // ASCII and the common Han block, most of any page, need no lookup.
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            continue;
+        }
+        if (c >= 0x4E00 && c <= 0x9FFF) {
+            out.append(word.substr(static_cast<std::size_t>(from), 3));
+            continue;
+        }
         c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
         char buf[U8_MAX_LENGTH];
         std::int32_t len = 0;
