@@ -84,9 +84,10 @@ protected:
 
 // A page with a title, a description, a heading and a link, each holding
 // the keyword once, and the body twice more: 41 characters, "seo" 5 times,
-// 36.6 %, above the band.
+// 36.6 %, above the band. "seo tools", in the description and the link, is
+// a phrase seen twice, which leads.
 const char* const kPage =
-    "<html><head><title>SEO 入门</title><meta name=\"description\" content=\"seo basics\"></head>\n"
+    "<html><head><title>SEO 入门</title><meta name=\"description\" content=\"seo tools!\"></head>\n"
     "<body><h1>SEO</h1><p>seo is about words. <a href=\"/x\">seo tools</a></p></body></html>";
 
 TEST_F(Report, TheButtonWakesWithTheFirstCheckThatIsNotRefused) {
