@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
     quorvel::audit::DataFiles files;
     if (argc > 1) files.dictionary = argv[1];
-    const auto lexicon = quorvel::audit::load_lexicon(files);
+    const auto lexicon =
+        quorvel::audit::load_lexicon(files, quorvel::audit::load_chinese_variants(files.chinese_variants));
     quorvel::audit::Segmenter segmenter(*lexicon);
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -173,6 +173,9 @@ TEST(AuditTerms, LeadingWordsAndPhrases) {
          "density 4, tool 3, checks 1", "density tool 2"},
         {"Chinese: the dictionary's words", "<meta name=keywords content=\"关键字,关键字密度\"><p>网站优化的关键字密度</p>",
          "关键字 3, 密度 2, 网站 1, 优化 1", "关键字密度 2"},
+        {"Traditional characters: words found in their Simplified forms too, and function words in either form",
+         "<p>我們通過這個命令安裝軟體，我們通過這個命令安裝軟體。</p>", "命令 2, 安裝 2, 軟體 2",
+         "命令安裝 2, 安裝軟體 2, 命令安裝軟體 2"},
         {"Chinese function words, measure-word phrases and table fillers never lead, nor begin or end a phrase",
          "<p>如果需要，可以通过一个命令安装软件包。我们可以安装软件包，也可以删除这个软件包。</p>"
          "<table><tr><td>同上</td></tr><tr><td>同上</td></tr></table>",
@@ -353,13 +356,22 @@ TEST(AuditEntry, MissingDataIsALoadErrorNamingTheFile) {
         EXPECT_EQ(a.measure("xx", "x", {}).occurrences, 2u);
     }
 
+    // The table of Traditional characters is read to fold them, and for any
+    // audit: the segmenter looks them up in their Simplified forms.
     DataFiles files;
     files.chinese_variants = "/nonexistent/TSCharacters.ocd2";
     const Auditor no_table(files);
     Options o;
     o.fold_chinese = true;
     EXPECT_THROW(no_table.prepare(o, false), quorvel::audit::LoadError);
-    EXPECT_NO_THROW(no_table.prepare({}, true));
+    try {
+        no_table.prepare({}, true);
+        ADD_FAILURE() << "no error";
+    } catch (const quorvel::audit::LoadError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot load OpenCC's table /nonexistent/TSCharacters.ocd2: No such file or directory");
+    }
+    EXPECT_NO_THROW(no_table.prepare({}, false));
 }
 
 TEST(AuditNames, RegionsAndVerdictsAsTheJsonSpellsThem) {

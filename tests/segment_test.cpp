@@ -52,7 +52,8 @@ std::string cut(Segmenter& segmenter, const std::string& text) {
 // reader never cuts, but those marked as known misses, which give exactly
 // the cut written beside them.
 TEST(Segmentation, LabelledSentences) {
-    const auto lexicon = quorvel::audit::load_lexicon({});
+    const quorvel::audit::DataFiles files;
+    const auto lexicon = quorvel::audit::load_lexicon(files, quorvel::audit::load_chinese_variants(files.chinese_variants));
     Segmenter segmenter(*lexicon);
     const std::string table = quorvel::test::read_file(QUORVEL_TEST_DATA "/segmentation.tsv");
     std::size_t sentences = 0;
@@ -112,6 +113,20 @@ TEST(Segmentation, TheMostProbableSplitNotTheLongestFirstWord) {
         Segmenter segmenter(lexicon);
         EXPECT_EQ(cut(segmenter, c.text), c.words);
     }
+}
+
+TEST(Segmentation, TraditionalCharactersAreLookedUpInTheirSimplifiedFormsToo) {
+    const std::string words = "软体 100\n軟 5000\n體 5000\n体 5000\n軟體 1\n其他 10000000\n";
+    const Lexicon plain(WordDictionary::parse(words, "test"), {});
+    const Lexicon folding(WordDictionary::parse(words, "test"), {}, {{U'軟', U'软'}, {U'體', U'体'}});
+    Segmenter without(plain);
+    Segmenter with(folding);
+    // 軟體 as written is a word written once, less likely than 軟 and 體
+    // alone; as 软体 it is written 100 times, more likely than they.
+    EXPECT_EQ(cut(without, "軟體"), "軟 體");
+    EXPECT_EQ(cut(with, "軟體"), "軟體");
+    // Simplified text is read as it is.
+    EXPECT_EQ(cut(with, "软体"), "软体");
 }
 
 TEST(Segmentation, ADictionaryCountsOnlyItsHanWords) {

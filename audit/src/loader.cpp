@@ -77,7 +77,15 @@ void add_listed_words(std::string_view text, Lexicon::WordSet& out) {
     }
 }
 
-std::unique_ptr<const Lexicon> load_lexicon(const DataFiles& files) {
+Lexicon::Lexicon(WordDictionary words, WordSet stop_words, const CharMap& simplified)
+    : words_(std::move(words)), stop_words_(std::move(stop_words)), simplified_(0x10000) {
+    for (std::size_t c = 0; c < simplified_.size(); ++c) simplified_[c] = static_cast<char16_t>(c);
+    for (const auto& [from, to] : simplified) {
+        if (from < simplified_.size() && to < simplified_.size()) simplified_[from] = static_cast<char16_t>(to);
+    }
+}
+
+std::unique_ptr<const Lexicon> load_lexicon(const DataFiles& files, const CharMap& simplified) {
     WordDictionary words = WordDictionary::parse(read_file("the dictionary", files.dictionary), files.dictionary);
     Lexicon::WordSet stop_words;
     add_listed_words(read_file("the stop words", files.stop_words), stop_words);
@@ -88,7 +96,7 @@ std::unique_ptr<const Lexicon> load_lexicon(const DataFiles& files) {
         throw LoadError("cannot load the function words " + files.function_words + ": it holds no words");
     }
     stop_words.merge(function_words);
-    return std::make_unique<const Lexicon>(std::move(words), std::move(stop_words));
+    return std::make_unique<const Lexicon>(std::move(words), std::move(stop_words), simplified);
 }
 
 CharMap load_chinese_variants(const std::string& file) {

@@ -6,6 +6,7 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -61,7 +62,7 @@ Kind kind_of(std::int32_t status, std::string_view text) {
 
 }  // namespace
 
-Segmenter::Segmenter(const Lexicon& lexicon) : dictionary_(lexicon.words()) {
+Segmenter::Segmenter(const Lexicon& lexicon) : lexicon_(lexicon) {
     UErrorCode status = U_ZERO_ERROR;
     words_.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !words_) throw std::bad_alloc();
@@ -100,19 +101,37 @@ const std::vector<Token>& Segmenter::segment(std::string_view block) {
     return tokens_;
 }
 
+namespace {
+
+// ln of the probability of the word of one character c, or kNotAWord.
+float alone_log_probability(const WordDictionary& dict, char32_t c) {
+    const WordDictionary::Node node = dict.next(WordDictionary::kRoot, c);
+    return node == WordDictionary::kNoNode ? WordDictionary::kNotAWord : dict.log_probability(node);
+}
+
+}  // namespace
+
 // The split of a run with the greatest product of its words' probabilities
 // (the greatest sum of their logarithms), by dynamic programming from the
 // end of the run: the best split from each character on is its best first
 // word followed by the best split from where that word ends. A character
-// that is no word of the dictionary scores as a word written once.
+// that is no word of the dictionary scores as a word written once. The
+// dictionary is mostly in Simplified characters: a run that holds
+// Traditional ones is also looked up in their Simplified forms, and a word
+// found either way counts, at the better of its two probabilities.
 void Segmenter::chinese_run(std::string_view block, std::size_t begin, std::size_t end) {
     using Node = WordDictionary::Node;
-    const WordDictionary& dict = dictionary_;
+    const WordDictionary& dict = lexicon_.words();
     chars_.clear();
+    folded_.clear();
     starts_.clear();
+    bool traditional = false;
     for (std::size_t at = begin; at < end;) {
         starts_.push_back(at);
-        chars_.push_back(static_cast<char32_t>(char_at(block, at)));
+        const auto c = static_cast<char32_t>(char_at(block, at));
+        chars_.push_back(c);
+        folded_.push_back(lexicon_.simplified(c));
+        traditional |= folded_.back() != c;
     }
     starts_.push_back(end);
     const std::size_t n = chars_.size();
@@ -120,20 +139,31 @@ void Segmenter::chinese_run(std::string_view block, std::size_t begin, std::size
     word_end_.resize(n + 1);
     best_[n] = 0;
     const double unknown = dict.unknown_log_probability();
+    // The best score of a word of one character, whichever form.
+    const auto alone = [&](std::size_t i) {
+        const float a = alone_log_probability(dict, chars_[i]);
+        return traditional ? std::max(a, alone_log_probability(dict, folded_[i])) : a;
+    };
     for (std::size_t i = n; i-- > 0;) {
-        Node node = dict.next(WordDictionary::kRoot, chars_[i]);
-        const float alone = node == WordDictionary::kNoNode ? WordDictionary::kNotAWord : dict.log_probability(node);
-        double best = (alone == WordDictionary::kNotAWord ? unknown : alone) + best_[i + 1];
+        const float one = alone(i);
+        double best = (one == WordDictionary::kNotAWord ? unknown : one) + best_[i + 1];
         std::size_t best_end = i + 1;
-        for (std::size_t j = i + 1; j < n && node != WordDictionary::kNoNode; ++j) {
-            node = dict.next(node, chars_[j]);
-            if (node == WordDictionary::kNoNode) break;
-            const float p = dict.log_probability(node);
-            if (p == WordDictionary::kNotAWord) continue;
-            // On a tie the longer word.
-            if (const double score = p + best_[j + 1]; score >= best) {
-                best = score;
-                best_end = j + 1;
+        // The words that start here, spelt as the text has them and, for a
+        // run with Traditional characters, in Simplified forms.
+        for (const std::vector<char32_t>* spelling : {&chars_, &folded_}) {
+            if (spelling == &folded_ && !traditional) break;
+            const std::vector<char32_t>& cs = *spelling;
+            Node node = dict.next(WordDictionary::kRoot, cs[i]);
+            for (std::size_t j = i + 1; j < n && node != WordDictionary::kNoNode; ++j) {
+                node = dict.next(node, cs[j]);
+                if (node == WordDictionary::kNoNode) break;
+                const float p = dict.log_probability(node);
+                if (p == WordDictionary::kNotAWord) continue;
+                // On a tie the longer word.
+                if (const double score = p + best_[j + 1]; score > best || (score == best && j + 1 > best_end)) {
+                    best = score;
+                    best_end = j + 1;
+                }
             }
         }
         best_[i] = best;
@@ -142,11 +172,7 @@ void Segmenter::chinese_run(std::string_view block, std::size_t begin, std::size
 
     // Loose characters left alone in a row are joined into one word.
     const double loose_below = unknown + std::log(kLooseCount);
-    const auto loose = [&](std::size_t i) {
-        if (word_end_[i] != i + 1) return false;
-        const Node node = dict.next(WordDictionary::kRoot, chars_[i]);
-        return node == WordDictionary::kNoNode || dict.log_probability(node) <= loose_below;
-    };
+    const auto loose = [&](std::size_t i) { return word_end_[i] == i + 1 && alone(i) <= loose_below; };
     for (std::size_t i = 0; i < n;) {
         std::size_t j = word_end_[i];
         if (loose(i)) {

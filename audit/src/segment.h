@@ -51,14 +51,15 @@ private:
     void other_run(std::string_view block, std::size_t begin, std::size_t end);
     bool plain_run(std::string_view block, std::size_t begin, std::size_t end);
 
-    const WordDictionary& dictionary_;
+    const Lexicon& lexicon_;
     std::unique_ptr<icu::BreakIterator> words_;
     UText* text_ = nullptr;
     std::vector<Token> tokens_;
-    // Scratch for a Han run: its characters, where each starts, and for each
-    // character the best score of the rest of the run from there and where
-    // the first word of that best split ends.
+    // Scratch for a Han run: its characters, their Simplified forms, where
+    // each starts, and for each character the best score of the rest of the
+    // run from there and where the first word of that best split ends.
     std::vector<char32_t> chars_;
+    std::vector<char32_t> folded_;
     std::vector<std::size_t> starts_;
     std::vector<double> best_;
     std::vector<std::uint32_t> word_end_;
