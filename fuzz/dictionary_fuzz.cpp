@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::optional<quorvel::audit::Lexicon> lexicon;
     try {
-        lexicon.emplace(quorvel::audit::WordDictionary::parse(list, "fuzz"), quorvel::audit::Lexicon::WordSet{});
+        // A few Traditional characters with their Simplified forms, so that
+        // runs holding them are also looked up folded.
+        lexicon.emplace(quorvel::audit::WordDictionary::parse(list, "fuzz"), quorvel::audit::Lexicon::WordSet{},
+                        quorvel::audit::CharMap{{U'軟', U'软'}, {U'體', U'体'}, {U'這', U'这'}, {U'個', U'个'}});
     } catch (const quorvel::audit::LoadError&) {
         return 0;
     }
