@@ -68,9 +68,13 @@ WordDictionary::Node WordDictionary::child_or_add(Node parent, char32_t c) {
 WordDictionary WordDictionary::parse(std::string_view text, const std::string& name) {
     std::vector<Entry> entries;
     std::uint64_t total = 0;
-    std::size_t han_characters = 0;
+    // At most this many nodes: each word adds no more than its characters
+    // past those it shares with the word before (which are there already),
+    // so that a list in order, as jieba's is, is measured exactly.
+    std::size_t nodes = 1;
     std::size_t line_number = 0;
     std::vector<char32_t> cps;
+    std::vector<char32_t> before;
     while (!text.empty()) {
         ++line_number;
         const std::size_t eol = text.find('\n');
@@ -101,18 +105,21 @@ WordDictionary WordDictionary::parse(std::string_view text, const std::string& n
         total += count;
         han_code_points(word, cps);
         if (cps.empty()) continue;
-        han_characters += cps.size();
+        std::size_t shared = 0;
+        while (shared < cps.size() && shared < before.size() && cps[shared] == before[shared]) ++shared;
+        nodes += cps.size() - shared;
+        cps.swap(before);
         entries.push_back({word, count});
     }
     if (entries.empty()) throw LoadError("cannot load the dictionary " + name + ": it holds no Chinese words");
-    if (han_characters >= kMaxNodes) throw LoadError("cannot load the dictionary " + name + ": it is too large");
+    if (nodes >= kMaxNodes) throw LoadError("cannot load the dictionary " + name + ": it is too large");
 
     WordDictionary d;
     d.root_.assign(kRootDirect, kNoNode);
-    // At most one node per character, so the table never passes half full.
-    d.slots_.assign(std::bit_ceil(2 * han_characters + 2), 0);
+    // The table is never more than two thirds full.
+    d.slots_.assign(std::bit_ceil(nodes + nodes / 2 + 2), 0);
     d.mask_ = d.slots_.size() - 1;
-    d.nodes_.reserve(han_characters + 1);
+    d.nodes_.reserve(nodes);
     d.nodes_.emplace_back();  // the root
     const double log_total = std::log(static_cast<double>(total));
     for (const Entry& e : entries) {
@@ -123,7 +130,6 @@ WordDictionary WordDictionary::parse(std::string_view text, const std::string& n
         if (d.nodes_[n].log_probability == kNotAWord) ++d.words_;
         d.nodes_[n].log_probability = static_cast<float>(std::log(static_cast<double>(e.count)) - log_total);
     }
-    d.nodes_.shrink_to_fit();
     d.unknown_ = static_cast<float>(-log_total);
     return d;
 }
