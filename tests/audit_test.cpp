@@ -316,6 +316,9 @@ TEST(AuditEntry, MissingDataIsALoadErrorNamingTheFile) {
     const std::string bad_count = write("bad-count.txt", "软件 10x n\n");
     const std::string huge_count = write("huge-count.txt", "软件 1234567890123456 n\n");
     const std::string no_chinese = write("latin.txt", "AT&T 3 nz\nc# 3 nz\n");
+    std::string long_word;
+    for (int i = 0; i < 65; ++i) long_word += "的";
+    const std::string too_long = write("long.txt", "软件 1\n" + long_word + " 2\n");
     const std::string empty = write("empty.txt", "# nothing\n");
     const struct {
         const char* name;
@@ -332,6 +335,8 @@ TEST(AuditEntry, MissingDataIsALoadErrorNamingTheFile) {
          "cannot load the dictionary " + bad_count + ": line 1 has no whole count after its word"},
         {"a count too large", [&](DataFiles& f) { f.dictionary = huge_count; },
          "cannot load the dictionary " + huge_count + ": line 1 has a count too large"},
+        {"a word of 65 characters", [&](DataFiles& f) { f.dictionary = too_long; },
+         "cannot load the dictionary " + too_long + ": line 2 has a word longer than 64 characters"},
         {"a dictionary without Chinese words", [&](DataFiles& f) { f.dictionary = no_chinese; },
          "cannot load the dictionary " + no_chinese + ": it holds no Chinese words"},
         {"no stop words", [](DataFiles& f) { f.stop_words = "/nonexistent/stop.lex"; },

@@ -83,7 +83,7 @@ WordDictionary WordDictionary::parse(std::string_view text, const std::string& n
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find_first_not_of(' ') == std::string_view::npos) continue;
 
-        const auto bad = [&name, line_number](const char* why) {
+        const auto bad = [&name, line_number](const std::string& why) {
             return LoadError("cannot load the dictionary " + name + ": line " + std::to_string(line_number) + " " +
                              why);
         };
@@ -105,6 +105,11 @@ WordDictionary WordDictionary::parse(std::string_view text, const std::string& n
         total += count;
         han_code_points(word, cps);
         if (cps.empty()) continue;
+        // A split tries every word that starts at each character: a bound
+        // on their length keeps it linear in the text.
+        if (cps.size() > kMaxWordLength) {
+            throw bad("has a word longer than " + std::to_string(kMaxWordLength) + " characters");
+        }
         std::size_t shared = 0;
         while (shared < cps.size() && shared < before.size() && cps[shared] == before[shared]) ++shared;
         nodes += cps.size() - shared;

@@ -26,11 +26,16 @@ public:
     static constexpr Node kNoNode = 0xFFFFFFFF;
     static constexpr float kNotAWord = -std::numeric_limits<float>::infinity();
 
+    // The longest word a list may hold, in characters (jieba's longest has
+    // 16).
+    static constexpr std::size_t kMaxWordLength = 64;
+
     // Parses a word list; `name` is what errors call it. Lines are "word
-    // count [anything]", separated by spaces; blank lines are skipped. Only
-    // words made of Han characters enter the trie (the segmenter sees no
-    // others), but every count makes up the total. Throws LoadError naming
-    // the file and line for a line without a whole positive count, and for a
+    // count [anything]", separated by spaces; blank lines are skipped; a
+    // word counted 0 is no word. Only words made of Han characters enter the
+    // trie (the segmenter sees no others), but every count makes up the
+    // total. Throws LoadError naming the file and line for a line without a
+    // whole count or with a Han word longer than kMaxWordLength, and for a
     // list that holds no Han words.
     static WordDictionary parse(std::string_view text, const std::string& name);
 
