@@ -2,8 +2,8 @@
 // options (bit 0: fold widths, bit 1: fold Chinese variants, bits 2-3: how
 // many leading terms) and the next byte the keyword's length (modulo 32);
 // that many bytes are the keyword and the rest is the page source. The
-// audit goes through libxml2's parser, friso and ICU's word breaks on every
-// input. It must never crash, and what it finds must hold together: regions
+// audit goes through libxml2's parser, the dictionary's segmenter and ICU's
+// word breaks on every input. It must never crash, and what it finds must hold together: regions
 // no longer than the page, positions inside the cleaned text, the spread
 // adding up to the occurrences counted, the classic outcome unchanged.
 #include <algorithm>
@@ -84,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(i == 0 || (*list)[i - 1].count >= t.count, "terms most frequent first");
         }
     }
+    for (const quorvel::audit::Term& t : page.top_phrases) require(t.count >= 2, "a leading phrase is seen twice");
     return 0;
 }

@@ -22,6 +22,7 @@ test -f "$stage/usr/share/man/man1/quorvel.1.gz"
 test -f "$stage/usr/share/man/man1/quorvel-density.1.gz"
 test -f "$stage/usr/share/quorvel/quorvel-density.schema.json"
 test -f "$stage/usr/share/quorvel/quorvel-density-budget.schema.json"
+test -f "$stage/usr/share/quorvel/chinese-function-words.txt"
 
 echo "--- validators"
 desktop-file-validate "$stage/usr/share/applications/$app_id.desktop"

@@ -12,11 +12,12 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 
 # Building and running: the compiler and CMake, the libraries the programs
-# link and the data they read (friso's lexicon, OpenCC's tables), and a font
-# with Chinese glyphs for the window.
+# link and the data they read (jieba's dictionary of Chinese words, friso's
+# English stop words, OpenCC's tables), and a font with Chinese glyphs for
+# the window.
 RUN_PACKAGES="
 build-essential cmake pkg-config
-libicu-dev nlohmann-json3-dev libxml2-dev libfriso-dev friso-dict libopencc-dev libopencc-data
+libicu-dev nlohmann-json3-dev libxml2-dev python3-jieba friso-dict libopencc-dev libopencc-data
 libcurl4-openssl-dev zlib1g-dev
 libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libglib2.0-dev-bin libglib2.0-bin fonts-wqy-zenhei
 "

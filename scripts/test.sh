@@ -27,15 +27,17 @@ cmake --preset tsan
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan -j"$jobs"
 
-step "Fuzzing the engine and the page audit for ${QUORVEL_FUZZ_SECONDS:-60} seconds each"
+step "Fuzzing the engine and the page audit for ${QUORVEL_FUZZ_SECONDS:-60} seconds each, the dictionary for ${QUORVEL_SITE_FUZZ_SECONDS:-30}"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
 mkdir -p fuzz-corpus fuzz-corpus-audit fuzz-corpus-input fuzz-corpus-report fuzz-corpus-sitemap \
-    fuzz-corpus-content-type
+    fuzz-corpus-content-type fuzz-corpus-dictionary
 build-fuzz/fuzz/density_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -dict=fuzz/density.dict \
     -print_final_stats=1 fuzz-corpus fuzz/corpus
 build-fuzz/fuzz/audit_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -timeout=10 -dict=fuzz/audit.dict \
     -print_final_stats=1 fuzz-corpus-audit fuzz/audit_corpus
+build-fuzz/fuzz/dictionary_fuzz -max_total_time="${QUORVEL_SITE_FUZZ_SECONDS:-30}" -print_final_stats=1 \
+    fuzz-corpus-dictionary fuzz/dictionary_corpus
 
 step "Fuzzing page reading (sniffing and decoding) for ${QUORVEL_FUZZ_SECONDS:-60} seconds"
 build-fuzz/fuzz/input_fuzz -max_total_time="${QUORVEL_FUZZ_SECONDS:-60}" -print_final_stats=1 \

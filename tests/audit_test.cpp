@@ -4,6 +4,7 @@
 // folding, and the audit's errors and threads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -11,11 +12,13 @@
 
 #include "quorvel/audit.h"
 #include "quorvel/auditor.h"
+#include "test_files.h"
 
 namespace {
 
 using quorvel::audit::Auditor;
 using quorvel::audit::Band;
+using quorvel::audit::DataFiles;
 using quorvel::audit::KeywordAudit;
 using quorvel::audit::Options;
 using quorvel::audit::PageAudit;
@@ -96,6 +99,8 @@ TEST(AuditRegions, CountedInEachPartOfThePage) {
         {"an empty keyword counts only characters", "<title>ab</title><p>c d</p>", "", "title 2/- body 2/-", 0},
         {"a keyword longer than the cleaned text is still found in a region", "<p>&copy;seo</p>", "&copy;seo",
          "body 4/0", 0},
+        {"text after </body> and </html>, in any case, is in the body as a browser shows it",
+         "<html><body><p>seo</p></BODY>seo <h2>seo</h2></html >seo<p>seo</p></bodyx>", "seo", "h2 3/1 body 15/5", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,19 +168,26 @@ TEST(AuditTerms, LeadingWordsAndPhrases) {
         std::string top_terms;
         std::string top_phrases;
     } cases[] = {
-        {"Latin: stop words and punctuation end phrases; title and body both count",
+        {"Latin: stop words and punctuation end phrases; title and body both count; a phrase seen once never leads",
          "<title>Density tool</title><p>The density tool checks density. A tool, a density!</p>",
-         "density 4, tool 3, checks 1",
-         "density tool 2, tool checks 1, density tool checks 1, checks density 1, tool checks density 1"},
-        {"Chinese: friso's words, Chinese stop words left out",
-         "<meta name=keywords content=\"关键字,关键字密度\"><p>网站优化的关键字密度</p>",
-         "关键字 3, 密度 2, 网站 1, 优化 1", "关键字密度 2, 网站优化 1"},
+         "density 4, tool 3, checks 1", "density tool 2"},
+        {"Chinese: the dictionary's words", "<meta name=keywords content=\"关键字,关键字密度\"><p>网站优化的关键字密度</p>",
+         "关键字 3, 密度 2, 网站 1, 优化 1", "关键字密度 2"},
+        {"Traditional characters: words found in their Simplified forms too, and function words in either form",
+         "<p>我們通過這個命令安裝軟體，我們通過這個命令安裝軟體。</p>", "命令 2, 安裝 2, 軟體 2",
+         "命令安裝 2, 安裝軟體 2, 命令安裝軟體 2"},
+        {"Chinese function words, measure-word phrases and table fillers never lead, nor begin or end a phrase",
+         "<p>如果需要，可以通过一个命令安装软件包。我们可以安装软件包，也可以删除这个软件包。</p>"
+         "<table><tr><td>同上</td></tr><tr><td>同上</td></tr></table>",
+         "软件包 3, 安装 2, 需要 1, 命令 1, 删除 1", "安装软件包 2"},
+        {"one word said again and again is no phrase", "<p>penguin penguin penguin penguin, penguin colony penguin colony</p>",
+         "penguin 6, colony 2", "penguin colony 2"},
         {"single CJK characters, Latin words of one or two letters and numbers are left out",
          "<p>我 网 ab abc 42 3.5 ABC</p>", "abc 2", ""},
         {"an element's tags end a phrase; script text is never a term",
          "<p>keyword <b>density</b></p><script>density density</script>", "keyword 1, density 1", ""},
-        {"other scripts by ICU's word breaks", "<p>Москва москва Straße</p>", "москва 2, straße 1",
-         "москва москва 1, москва straße 1, москва москва straße 1"},
+        {"other scripts by ICU's word breaks", "<p>Москва москва Straße, москва Straße</p>", "москва 3, straße 2",
+         "москва straße 2"},
         {"Japanese, told by its kana, goes to ICU whole", "<p>日本語のテキスト、日本語</p>", "日本語 2, テキスト 1", ""},
     };
     for (const auto& c : cases) {
@@ -184,6 +196,28 @@ TEST(AuditTerms, LeadingWordsAndPhrases) {
         EXPECT_EQ(terms(p.top_terms), c.top_terms);
         EXPECT_EQ(terms(p.top_phrases), c.top_phrases);
     }
+}
+
+// A Chinese page written for this test, with what greedy longest matching
+// got wrong (该文档, 在使用, 在上述, 软件包和文档, 文件系统), function words a
+// page is full of (如果, 可以, 我们, 一个, 所有, 如下所示), table fillers (同上)
+// and a paragraph after </html>. Its words were counted by hand: 软件包 27
+// times (title 1, description 2, h1 1, the body 22, the last paragraph 1),
+// 文档 6, 安装 7, 升级 6; 管理工具 is a word of the dictionary.
+TEST(AuditTerms, ChinesePageCheckedByHand) {
+    const std::string page = quorvel::test::read_file(QUORVEL_TEST_DATA "/zh-guide.html");
+    ASSERT_FALSE(page.empty());
+    const PageAudit p = auditor().audit(page, {"软件包"}, {});
+    EXPECT_EQ(terms(p.top_terms), "软件包 27, 安装 7, 升级 6, 文档 6, 管理 4, 管理工具 4, apt 4, 删除 3, 命令 3, 入门 2");
+    EXPECT_EQ(terms(p.top_phrases),
+              "软件包管理工具 4, 安装软件包 4, 软件包管理 3, 删除软件包 3, 管理入门 2, 软件包管理入门 2, 命令安装 2, "
+              "apt install 2, 升级软件包 2");
+    // The classic check counts the paragraph after </html>, and so does the
+    // body: all 436 characters but the title's 7 and the description's 27.
+    const KeywordAudit& k = p.keywords[0];
+    EXPECT_EQ(k.outcome.characters, 436u);
+    EXPECT_EQ(k.outcome.occurrences, 27u);
+    EXPECT_EQ(regions(k), "title 7/1 description 27/2 h1 7/1 h2 16/3 body 402/24");
 }
 
 TEST(AuditTerms, DensityCountAndTopLimitAndUserStopWords) {
@@ -197,13 +231,13 @@ TEST(AuditTerms, DensityCountAndTopLimitAndUserStopWords) {
     EXPECT_EQ(p.top_terms[0].density_tenths, 519u);  // 4 × 7 × 1000 / 54 = 518.5
     EXPECT_EQ(p.top_terms[1].density_tenths, 222u);  // 3 × 4 × 1000 / 54 = 222.2
     EXPECT_EQ(p.top_phrases[0].density_tenths, 407u);  // "density tool": 2 × 11 × 1000 / 54 = 407.4
-    EXPECT_EQ(p.top_phrases.size(), 2u);
+    EXPECT_EQ(p.top_phrases.size(), 1u);  // the others are seen once
 
     o.stop_words = {"DENSITY"};
     o.top = 10;
     const PageAudit q = auditor().audit(page, {}, o);
     EXPECT_EQ(terms(q.top_terms), "tool 3, checks 1");
-    EXPECT_EQ(terms(q.top_phrases), "tool checks 1");
+    EXPECT_EQ(terms(q.top_phrases), "");  // tool checks, once
 }
 
 TEST(AuditVariants, WidthAndChineseFoldEverywhereWhenAsked) {
@@ -273,22 +307,76 @@ TEST(AuditEntry, ThreadsShareOneAuditor) {
 }
 
 TEST(AuditEntry, MissingDataIsALoadErrorNamingTheFile) {
-    const Auditor no_lexicon({"/nonexistent/friso/", "/usr/share/opencc/TSCharacters.ocd2"});
-    try {
-        no_lexicon.audit("<p>x</p>", {"x"}, {});
-        FAIL() << "no error";
-    } catch (const quorvel::audit::LoadError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot load friso's lexicon /nonexistent/friso/friso.lex.ini: No such file or directory");
+    quorvel::test::ScratchFolder scratch("audit");
+    const auto write = [&scratch](const char* name, const std::string& text) {
+        quorvel::test::write_file(scratch.path() / name, text);
+        return (scratch.path() / name).string();
+    };
+    const std::string no_count = write("no-count.txt", "软件 10 n\n\n软件包\n");
+    const std::string bad_count = write("bad-count.txt", "软件 10x n\n");
+    const std::string huge_count = write("huge-count.txt", "软件 1234567890123456 n\n");
+    const std::string no_chinese = write("latin.txt", "AT&T 3 nz\nc# 3 nz\n");
+    std::string long_word;
+    for (int i = 0; i < 65; ++i) long_word += "的";
+    const std::string too_long = write("long.txt", "软件 1\n" + long_word + " 2\n");
+    const std::string empty = write("empty.txt", "# nothing\n");
+    const struct {
+        const char* name;
+        std::function<void(DataFiles&)> change;
+        std::string error;
+    } cases[] = {
+        {"no dictionary", [](DataFiles& f) { f.dictionary = "/nonexistent/dict.txt"; },
+         "cannot load the dictionary /nonexistent/dict.txt: No such file or directory"},
+        {"a folder for the dictionary", [](DataFiles& f) { f.dictionary = "/usr/share"; },
+         "cannot load the dictionary /usr/share: Is a directory"},
+        {"a line without a count", [&](DataFiles& f) { f.dictionary = no_count; },
+         "cannot load the dictionary " + no_count + ": line 3 is not a word and its count"},
+        {"a count that is no number", [&](DataFiles& f) { f.dictionary = bad_count; },
+         "cannot load the dictionary " + bad_count + ": line 1 has no whole count after its word"},
+        {"a count too large", [&](DataFiles& f) { f.dictionary = huge_count; },
+         "cannot load the dictionary " + huge_count + ": line 1 has a count too large"},
+        {"a word of 65 characters", [&](DataFiles& f) { f.dictionary = too_long; },
+         "cannot load the dictionary " + too_long + ": line 2 has a word longer than 64 characters"},
+        {"a dictionary without Chinese words", [&](DataFiles& f) { f.dictionary = no_chinese; },
+         "cannot load the dictionary " + no_chinese + ": it holds no Chinese words"},
+        {"no stop words", [](DataFiles& f) { f.stop_words = "/nonexistent/stop.lex"; },
+         "cannot load the stop words /nonexistent/stop.lex: No such file or directory"},
+        {"no function words", [](DataFiles& f) { f.function_words = "/nonexistent/words.txt"; },
+         "cannot load the function words /nonexistent/words.txt: No such file or directory"},
+        {"a list of function words without words", [&](DataFiles& f) { f.function_words = empty; },
+         "cannot load the function words " + empty + ": it holds no words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFiles files;
+        c.change(files);
+        const Auditor a(files);
+        try {
+            a.audit("<p>x</p>", {"x"}, {});
+            ADD_FAILURE() << "no error";
+        } catch (const quorvel::audit::LoadError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+        // Without a report nothing needs the lexicon.
+        EXPECT_EQ(a.measure("xx", "x", {}).occurrences, 2u);
     }
-    // Without a report nothing needs the lexicon.
-    EXPECT_EQ(no_lexicon.measure("xx", "x", {}).occurrences, 2u);
 
-    const Auditor no_table({"/usr/share/friso/dict/UTF-8/", "/nonexistent/TSCharacters.ocd2"});
+    // The table of Traditional characters is read to fold them, and for any
+    // audit: the segmenter looks them up in their Simplified forms.
+    DataFiles files;
+    files.chinese_variants = "/nonexistent/TSCharacters.ocd2";
+    const Auditor no_table(files);
     Options o;
     o.fold_chinese = true;
     EXPECT_THROW(no_table.prepare(o, false), quorvel::audit::LoadError);
-    EXPECT_NO_THROW(no_table.prepare({}, true));
+    try {
+        no_table.prepare({}, true);
+        ADD_FAILURE() << "no error";
+    } catch (const quorvel::audit::LoadError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot load OpenCC's table /nonexistent/TSCharacters.ocd2: No such file or directory");
+    }
+    EXPECT_NO_THROW(no_table.prepare({}, false));
 }
 
 TEST(AuditNames, RegionsAndVerdictsAsTheJsonSpellsThem) {

@@ -101,7 +101,7 @@ TEST_F(ReportCommand, PlainOutputIndentsTheAuditUnderTheMessage) {
               "  regions (occurrences/characters): title 1/5, keywords 1/7, h1 0/5, alt 1/3, links 1/3, body 2/27\n"
               "  whole words: 2 of 2 in the body\n"
               "  top terms: seo 4 (37.5%), 关键字 3 (28.1%)\n"
-              "  top phrases: 关键字密度 2 (31.3%), seo 工具 1 (15.6%)\n");
+              "  top phrases: 关键字密度 2 (31.3%)\n");  // seo 工具, seen once, is no leading phrase
 }
 
 TEST_F(ReportCommand, OptionsShapeTheAudit) {
@@ -112,7 +112,8 @@ TEST_F(ReportCommand, OptionsShapeTheAudit) {
     const auto j = lines(r.out).at(0)["report"];
     EXPECT_EQ(j["range"], nlohmann::json::parse(R"({"low":30,"high":40.5,"verdict":"below"})"));
     EXPECT_EQ(j["top_terms"], nlohmann::json::parse(R"([{"term":"密度","count":2,"density":12.5}])"));
-    EXPECT_EQ(j["top_phrases"].size(), 1u);
+    // With 关键字 and seo left out, the one phrase left, 密度检查, is seen once.
+    EXPECT_EQ(j["top_phrases"], nlohmann::json::array());
 }
 
 TEST_F(ReportCommand, FoldingAppliesToTheClassicCountAndIsShown) {

@@ -25,7 +25,10 @@ struct Auditor::Data {
     CharMap chinese;
 
     const Lexicon& load_lexicon() {
-        std::call_once(lexicon_loaded, [this] { lexicon = audit::load_lexicon(files.friso_lexicon); });
+        // The segmenter looks Traditional characters up in their Simplified
+        // forms too: the table comes first.
+        const CharMap& variants = *load_chinese(true);
+        std::call_once(lexicon_loaded, [this, &variants] { lexicon = audit::load_lexicon(files, variants); });
         return *lexicon;
     }
 

@@ -4,25 +4,33 @@
 #include <MarisaDict.hpp>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-
-#include "quorvel/auditor.h"
+#include <filesystem>
 
 namespace quorvel::audit {
 namespace {
 
-// Forward maximum matching over friso's lexicon. friso's complex mode
-// (MMSEG) splits some ambiguous runs better (研究/生命 where this gives
-// 研究生/命) but reads about 3 MB of Chinese a second here against 25 in this
-// mode, and an audit has to read a large page in well under a second.
-constexpr friso_mode_t kSegmentMode = __FRISO_SIMPLE_MODE__;
-
 std::string file_error(const std::string& what, const std::string& path, int error) {
     return "cannot load " + what + " " + path + ": " + std::strerror(error);
+}
+
+// The whole of a file, or LoadError.
+std::string read_file(const std::string& what, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw LoadError(file_error(what, path, errno));
+    std::string text;
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const int error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (error != 0) throw LoadError(file_error(what, path, error));
+    return text;
 }
 
 // The only character of UTF-8 text, or a negative value when it holds not
@@ -38,43 +46,57 @@ UChar32 single_char(const std::string& s) {
 
 }  // namespace
 
-Lexicon::~Lexicon() {
-    friso_free_config(config_);
-    friso_free(friso_);
+std::string installed_data_file(std::string_view name) {
+    // Beside the program: <prefix>/bin/program reads <prefix>/share/quorvel,
+    // wherever the prefix was installed or staged.
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path installed =
+        error ? std::filesystem::path() : exe.parent_path().parent_path() / "share" / "quorvel" / name;
+    if (!installed.empty() && std::filesystem::exists(installed, error)) return installed.string();
+    // A program run from its build tree reads the source tree's copy.
+    const std::filesystem::path source = std::filesystem::path(QUORVEL_SOURCE_DATA_DIR) / name;
+    if (installed.empty() || std::filesystem::exists(source, error)) return source.string();
+    return installed.string();
 }
 
-bool Lexicon::is_stop_word(const char* word) const {
-    return friso_dic_match(friso_->dic, __LEX_STOPWORDS__, const_cast<fstring>(word)) != 0;
+void add_listed_words(std::string_view text, Lexicon::WordSet& out) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        if (!line.empty() && line.front() == '#') continue;
+        while (!line.empty()) {
+            while (!line.empty() && space(line.front())) line.remove_prefix(1);
+            std::size_t n = 0;
+            while (n < line.size() && !space(line[n])) ++n;
+            if (n > 0) out.emplace(line.substr(0, n));
+            line.remove_prefix(n);
+        }
+    }
 }
 
-std::unique_ptr<const Lexicon> load_lexicon(const std::string& folder) {
-    std::string dir = folder;
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    // friso reports a missing file only on standard output: look first.
-    const std::string ini = dir + "friso.lex.ini";
-    if (std::FILE* f = std::fopen(ini.c_str(), "rb")) {
-        std::fclose(f);
-    } else {
-        throw LoadError(file_error("friso's lexicon", ini, errno));
+Lexicon::Lexicon(WordDictionary words, WordSet stop_words, const CharMap& simplified)
+    : words_(std::move(words)), stop_words_(std::move(stop_words)), simplified_(0x10000) {
+    for (std::size_t c = 0; c < simplified_.size(); ++c) simplified_[c] = static_cast<char16_t>(c);
+    for (const auto& [from, to] : simplified) {
+        if (from < simplified_.size() && to < simplified_.size()) simplified_[from] = static_cast<char16_t>(to);
     }
+}
 
-    friso_t friso = friso_new();
-    friso_config_t config = friso_new_config();
-    friso->charset = FRISO_UTF8;
-    friso->dic = friso_dic_new();
-    friso_init_config(config);
-    friso_set_mode(config, kSegmentMode);
-    config->add_syn = 0;    // no synonyms among the words
-    config->clr_stw = 0;    // stop words stay: they are words of the text
-    config->keep_urec = 0;
-    config->en_sseg = 0;
-    auto lexicon = std::make_unique<Lexicon>(friso, config);
-    friso_dic_load_from_ifile(friso, config, dir.data(), config->max_len * 3);
-    if (friso_spec_dic_size(friso->dic, __LEX_CJK_WORDS__) == 0 ||
-        friso_spec_dic_size(friso->dic, __LEX_STOPWORDS__) == 0) {
-        throw LoadError("cannot load friso's lexicon " + ini + ": it holds no words or no stop words");
+std::unique_ptr<const Lexicon> load_lexicon(const DataFiles& files, const CharMap& simplified) {
+    WordDictionary words = WordDictionary::parse(read_file("the dictionary", files.dictionary), files.dictionary);
+    Lexicon::WordSet stop_words;
+    add_listed_words(read_file("the stop words", files.stop_words), stop_words);
+    if (stop_words.empty()) throw LoadError("cannot load the stop words " + files.stop_words + ": it holds no words");
+    Lexicon::WordSet function_words;
+    add_listed_words(read_file("the function words", files.function_words), function_words);
+    if (function_words.empty()) {
+        throw LoadError("cannot load the function words " + files.function_words + ": it holds no words");
     }
-    return lexicon;
+    stop_words.merge(function_words);
+    return std::make_unique<const Lexicon>(std::move(words), std::move(stop_words), simplified);
 }
 
 CharMap load_chinese_variants(const std::string& file) {

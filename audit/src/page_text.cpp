@@ -225,6 +225,23 @@ private:
     std::size_t title_node_begin_ = 0;
 };
 
+// Where the end tag at `at` of the source ends, when it is </body> or
+// </html> in any letter case; 0 when it is not.
+std::size_t body_or_html_end_tag(std::string_view source, std::size_t at) {
+    const std::string_view name = source.substr(at + 2, 4);
+    if (name.size() < 4) return 0;
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    if (lower != "body" && lower != "html") return 0;
+    const std::size_t after = at + 6;
+    if (after < source.size()) {
+        const char c = source[after];
+        if (c != '>' && c != '/' && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') return 0;
+    }
+    const std::size_t close = source.find('>', after);
+    return close == std::string_view::npos ? source.size() : close + 1;
+}
+
 // libxml2 hands each SAX callback the parser's user data: the reader.
 Reader& reader(void* ctx) { return *static_cast<Reader*>(ctx); }
 
@@ -264,11 +281,26 @@ PageText read_page(std::string_view source) {
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                  HTML_PARSE_IGNORE_ENC);
     ctxt->userData = &r;
-    constexpr std::size_t kPiece = 64 * 1024;
-    for (std::size_t at = 0; at < source.size(); at += kPiece) {
-        const std::size_t n = std::min(kPiece, source.size() - at);
-        htmlParseChunk(ctxt, source.data() + at, static_cast<int>(n), 0);
+    const auto feed = [ctxt](std::string_view s) {
+        constexpr std::size_t kPiece = 64 * 1024;
+        for (std::size_t at = 0; at < s.size(); at += kPiece) {
+            const std::size_t n = std::min(kPiece, s.size() - at);
+            htmlParseChunk(ctxt, s.data() + at, static_cast<int>(n), 0);
+        }
+    };
+    // The end tags of body and html are left out. In a browser the body
+    // goes on to the end of the page: text after </body> or </html> is put
+    // in it. libxml2 reports text after </body> outside the body and drops
+    // most text after </html>; without the two end tags it reads the rest of
+    // the page as body, as a browser does.
+    std::size_t from = 0;
+    for (std::size_t at = source.find("</"); at != std::string_view::npos; at = source.find("</", at + 2)) {
+        const std::size_t end = body_or_html_end_tag(source, at);
+        if (end == 0) continue;
+        feed(source.substr(from, at - from));
+        from = end;
     }
+    feed(source.substr(from));
     htmlParseChunk(ctxt, nullptr, 0, 1);
     htmlFreeParserCtxt(ctxt);
     r.finish();

@@ -43,8 +43,9 @@ struct Text {
 void squeeze(std::string& text);
 
 struct PageText {
-    // The text a reader sees in the body: no script, style or template
-    // contents, no comments, no title.
+    // The text a reader sees in the body, from its start to the end of the
+    // page (after </body> and </html> too, as browsers read it): no script,
+    // style or template contents, no comments, no title.
     Text body;
     // The title's text, the meta description and keywords, the images'
     // alternative texts.

@@ -1,10 +1,9 @@
-// Splitting text into words. Chinese goes to friso, which knows Chinese
-// words from its lexicon; every other script, and Japanese as a whole, goes
-// to ICU's word break iterator.
+// Splitting text into words. Runs of Han characters are split into the most
+// probable words of the dictionary; every other script, and Japanese as a
+// whole, goes to ICU's word break iterator.
 #ifndef QUORVEL_AUDIT_SEGMENT_H
 #define QUORVEL_AUDIT_SEGMENT_H
 
-#include "friso_c.h"
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
@@ -42,21 +41,28 @@ public:
     Segmenter& operator=(const Segmenter&) = delete;
 
     // The tokens of a block of valid UTF-8 text, in order; they tile the
-    // block. Runs of the characters friso counts as Chinese are split by
-    // friso, the rest by ICU; a block that holds kana is Japanese and goes
-    // to ICU whole. The result stays valid until the next call.
+    // block. Runs of Han characters are split by the dictionary, the rest by
+    // ICU; a block that holds kana is Japanese and goes to ICU whole. The
+    // result stays valid until the next call.
     const std::vector<Token>& segment(std::string_view block);
 
 private:
     void chinese_run(std::string_view block, std::size_t begin, std::size_t end);
     void other_run(std::string_view block, std::size_t begin, std::size_t end);
+    bool plain_run(std::string_view block, std::size_t begin, std::size_t end);
 
     const Lexicon& lexicon_;
-    friso_task_t task_;
     std::unique_ptr<icu::BreakIterator> words_;
     UText* text_ = nullptr;
-    std::string run_;  // friso reads a NUL-terminated copy of its run
     std::vector<Token> tokens_;
+    // Scratch for a Han run: its characters, their Simplified forms, where
+    // each starts, and for each character the best score of the rest of the
+    // run from there and where the first word of that best split ends.
+    std::vector<char32_t> chars_;
+    std::vector<char32_t> folded_;
+    std::vector<std::size_t> starts_;
+    std::vector<double> best_;
+    std::vector<std::uint32_t> word_end_;
 };
 
 }  // namespace quorvel::audit

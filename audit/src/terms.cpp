@@ -73,8 +73,18 @@ void TermCounter::fold(std::string_view word, std::string& out) const {
     const auto* p = reinterpret_cast<const std::uint8_t*>(word.data());
     const auto n = static_cast<std::int32_t>(word.size());
     for (std::int32_t i = 0; i < n;) {
+        const std::int32_t from = i;
         UChar32 c;
         U8_NEXT_UNSAFE(p, i, c);
+        // ASCII and the common Han block, most of any page, need no lookup.
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            continue;
+        }
+        if (c >= 0x4E00 && c <= 0x9FFF) {
+            out.append(word.substr(static_cast<std::size_t>(from), 3));
+            continue;
+        }
         c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
         char buf[U8_MAX_LENGTH];
         std::int32_t len = 0;
@@ -87,7 +97,7 @@ std::uint32_t TermCounter::word_number(std::string_view word) {
     fold(word, key_);
     if (const auto it = numbers_.find(std::string_view(key_)); it != numbers_.end()) return it->second;
     const auto number = static_cast<std::uint32_t>(words_.size());
-    const bool counted = !lexicon_.is_stop_word(key_.c_str()) && !stop_words_.contains(std::string_view(key_));
+    const bool counted = !lexicon_.is_stop_word(key_) && !stop_words_.contains(std::string_view(key_));
     words_.push_back({key_, utf16_units(key_), 0, counted});
     numbers_.emplace(key_, number);
     return number;
@@ -194,10 +204,14 @@ std::vector<Term> TermCounter::top_terms(std::size_t n, std::uint64_t characters
 }
 
 std::vector<Term> TermCounter::top_phrases(std::size_t n, std::uint64_t characters) const {
+    // A phrase seen once is no pattern of the page, and one word said again
+    // and again ("penguin penguin") no phrase.
     std::vector<const PhraseTable::Slot*> order;
-    order.reserve(phrases_.size());
     for (const PhraseTable::Slot& s : phrases_.slots()) {
-        if (s.count > 0) order.push_back(&s);
+        if (s.count < 2) continue;
+        const Phrase& p = s.phrase;
+        if (p.words[0] == p.words[1] && (p.words[2] == kNone || p.words[2] == p.words[0])) continue;
+        order.push_back(&s);
     }
     const std::size_t keep = std::min(n, order.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),

@@ -21,11 +21,15 @@ namespace quorvel::audit {
 // the headline density is computed; 0 for a text without characters.
 std::uint64_t density_tenths(std::uint64_t count, std::uint64_t length, std::uint64_t characters);
 
-// A word counts as a term unless it is a stop word (friso's list or the
-// user's), a single CJK character (Han, kana, Hangul) or a Latin word of one
-// or two letters; numbers, punctuation and symbols never count. Words are
-// compared by Unicode simple case folding. A phrase is two or three counted words in a row within one block,
-// with nothing between them but white space: anything left out ends it.
+// A word counts as a term unless it is a stop word (English or a Chinese
+// function word, from the lexicon's lists, or the user's), a single CJK
+// character (Han, kana, Hangul) or a Latin word of one or two letters;
+// numbers, punctuation and symbols never count. Words are compared by
+// Unicode simple case folding. A phrase is two or three counted words in a
+// row within one block, with nothing between them but white space: anything
+// left out ends it, so that no phrase begins or ends with a function word. A
+// phrase leads only when it is seen at least twice and is not one word
+// repeated.
 class TermCounter {
 public:
     // The user's stop words, valid UTF-8, as the text's words are folded.
@@ -81,10 +85,7 @@ private:
         std::size_t used_ = 0;
     };
 
-    struct StringHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
+    using StringHash = Lexicon::StringHash;
 
     void fold(std::string_view word, std::string& out) const;
     std::uint32_t word_number(std::string_view word);

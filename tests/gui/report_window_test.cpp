@@ -87,9 +87,10 @@ protected:
 
 // A page with a title, a description, a heading and a link, each holding
 // the keyword once, and the body twice more: 41 characters, "seo" 5 times,
-// 36.6 %, above the band.
+// 36.6 %, above the band. "seo tools", in the description and the link, is
+// a phrase seen twice, which leads.
 const char* const kPage =
-    "<html><head><title>SEO 入门</title><meta name=\"description\" content=\"seo basics\"></head>\n"
+    "<html><head><title>SEO 入门</title><meta name=\"description\" content=\"seo tools!\"></head>\n"
     "<body><h1>SEO</h1><p>seo is about words. <a href=\"/x\">seo tools</a></p></body></html>";
 
 TEST_F(Report, TheButtonWakesWithTheFirstCheckThatIsNotRefused) {
@@ -314,11 +315,11 @@ TEST_F(Report, SavingReplacesALinkAndAFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(read_file(precious), "older");
 }
 
-// A report that cannot be made, for want of the lexicon, is told in a box
+// A report that cannot be made, for want of the dictionary, is told in a box
 // and in the window, and there is nothing to save or print.
 TEST_F(Report, AReportThatCannotBeMadeIsToldInABox) {
     quorvel::audit::DataFiles missing;
-    missing.friso_lexicon = "/nonexistent/friso/";
+    missing.dictionary = "/nonexistent/jieba/dict.txt";
     TForm2 report(std::make_shared<const quorvel::audit::Auditor>(missing));
     auto subject = std::make_shared<ReportSubject>(ReportSubject{kPage, "seo", kTypedSourceName, kTypedSourceEncoding});
     report.ShowReport(form_->Form1, subject);
@@ -327,7 +328,7 @@ TEST_F(Report, AReportThatCannotBeMadeIsToldInABox) {
     const auto errors = wait_for_error_boxes();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text.rfind("Cannot prepare the report: ", 0), 0u) << errors[0].text;
-    EXPECT_NE(errors[0].text.find("/nonexistent/friso/"), std::string::npos) << errors[0].text;
+    EXPECT_NE(errors[0].text.find("/nonexistent/jieba/dict.txt"), std::string::npos) << errors[0].text;
     EXPECT_FALSE(report.Preparing());
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(report.Label1)), errors[0].text);
     EXPECT_FALSE(gtk_widget_get_sensitive(report.Button1));

@@ -1,6 +1,6 @@
 // The entry point of the page audit. One Auditor serves a whole process: it
-// loads friso's lexicon (words and stop words) the first time an audit needs
-// it, and OpenCC's table of Traditional and Simplified characters the first
+// loads the dictionary of Chinese words and the lists of stop words the
+// first time an audit needs them, and OpenCC's table of Traditional and Simplified characters the first
 // time an audit folds Chinese variants, then shares them read-only. Any
 // number of threads may call audit() and measure() on one Auditor at once:
 // each call makes its own segmentation task.
@@ -25,11 +25,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Where the data an audit reads is installed (Debian's friso-dict and
-// libopencc-data).
+// The path of a data file installed with Quorvel: in <prefix>/share/quorvel
+// beside the running program's <prefix>/bin, or for a program run from its
+// build tree, the source tree's copy.
+std::string installed_data_file(std::string_view name);
+
+// Where the data an audit reads is installed (Debian's python3-jieba,
+// friso-dict and libopencc-data, and Quorvel's own list).
 struct DataFiles {
-    // friso's lexicon folder, holding friso.lex.ini and the files it names.
-    std::string friso_lexicon = "/usr/share/friso/dict/UTF-8/";
+    // jieba's dictionary: Chinese words, each with how often it is written.
+    std::string dictionary = "/usr/lib/python3/dist-packages/jieba/dict.txt";
+    // friso's list of stop words: English function words, punctuation and
+    // single Chinese characters.
+    std::string stop_words = "/usr/share/friso/dict/UTF-8/lex-stopword.lex";
+    // Quorvel's list of Chinese function words.
+    std::string function_words = installed_data_file("chinese-function-words.txt");
     // OpenCC's table of Traditional characters and their Simplified forms.
     std::string chinese_variants = "/usr/share/opencc/TSCharacters.ocd2";
 };
