@@ -16,6 +16,7 @@
 #include "test_files.h"
 
 namespace fs = std::filesystem;
+using quorvel::test::kShadowMemory;
 using quorvel::test::Ran;
 using quorvel::test::read_file;
 using quorvel::test::shell_quote;
@@ -24,15 +25,6 @@ using quorvel::test::write_file;
 
 namespace {
 
-// Built with a sanitizer that keeps shadow memory beside the program's own
-// (AddressSanitizer, ThreadSanitizer): an address-space limit cannot hold it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kShadowMemory = true;
-#elif defined(__has_feature)
-constexpr bool kShadowMemory = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kShadowMemory = false;
-#endif
 
 class DensityCommand : public ::testing::Test {
 protected:

@@ -23,6 +23,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using quorvel::test::kShadowMemory;
 using quorvel::test::Ran;
 using quorvel::test::read_file;
 using quorvel::test::ScratchFolder;
@@ -30,15 +31,6 @@ using quorvel::test::write_file;
 
 namespace {
 
-// Built with a sanitizer that keeps shadow memory beside the program's own:
-// an address-space limit cannot hold it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kShadowMemory = true;
-#elif defined(__has_feature)
-constexpr bool kShadowMemory = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kShadowMemory = false;
-#endif
 
 const std::string kPage = "<title>SEO 工具</title><h1>关键字密度</h1><p>关键字密度检查 seo tools 软件包</p>";
 const std::string kOldReport = "<p>the report of yesterday</p>";

@@ -14,6 +14,17 @@
 
 namespace quorvel::test {
 
+// Whether the tests are built with a sanitizer that keeps shadow memory
+// beside the program's own (AddressSanitizer, ThreadSanitizer): an
+// address-space limit (ulimit -v) cannot hold it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kShadowMemory = true;
+#elif defined(__has_feature)
+inline constexpr bool kShadowMemory = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+inline constexpr bool kShadowMemory = false;
+#endif
+
 inline std::string shell_quote(const std::string& s) {
     std::string q = "'";
     for (const char c : s) {
