@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -181,6 +183,56 @@ TEST_F(SiteCommand, SitemapsAreCheckedPageByPageInTheirOrder) {
     EXPECT_EQ(got[3].rfind("site/utf8.html: ", 0), 0u);
 }
 
+// The sitemaps of an index are fetched with the jobs of the pages, and the
+// pages of the first are checked, and written, while a later one is still
+// to answer: here it answers only once the test has read the first pages'
+// results. One that never answers is an error in its place. Either way the
+// output is what the pages give one by one.
+TEST_F(SiteCommand, SitemapsAreReadWhilePagesAreChecked) {
+    const std::vector<std::string> pages = {url("utf8.html"), url("sample.html"), url("meta-gbk.html")};
+    page("first.xml", "<urlset><url><loc>" + pages[0] + "</loc></url><url><loc>" + pages[1] + "</loc></url></urlset>");
+    page("last.xml", "<urlset><url><loc>" + pages[2] + "</loc></url></urlset>");
+    const auto index = [&](const std::string& second) {
+        return "<sitemapindex><sitemap><loc>" + url("first.xml") + "</loc></sitemap><sitemap><loc>" + url(second) +
+               "</loc></sitemap><sitemap><loc>" + url("last.xml") + "</loc></sitemap></sitemapindex>";
+    };
+    page("held.xml", "<urlset/>");
+    page("go", "");
+    page("index.xml", index("held.xml?after=go"));
+    const Ran one_by_one = run({"-k", "seo", pages[0], pages[1], pages[2]});
+    ASSERT_EQ(one_by_one.status, 0) << one_by_one.err;
+    const auto want = lines_of(one_by_one.out);
+    ASSERT_EQ(want.size(), 3u);
+
+    const std::string cmd = "cd " + shell_quote(dir_.string()) + " && " + shell_quote(QUORVEL_DENSITY_EXE) +
+                            " -j 4 -k seo --sitemap " + shell_quote(url("index.xml")) + " 2> err";
+    FILE* out = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::vector<std::string> got;
+    char line[4096];
+    while (got.size() < 2 && std::fgets(line, sizeof line, out)) got.emplace_back(line, std::strlen(line) - 1);
+    // The first sitemap's pages are out; now the second may answer.
+    const std::string release = shell_quote(QUORVEL_PYTHON) +
+                                " -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1]).read()' " +
+                                shell_quote(url("go")) + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(release.c_str()), 0);
+    while (std::fgets(line, sizeof line, out)) got.emplace_back(line, std::strlen(line) - 1);
+    const int status = ::pclose(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << quorvel::test::read_file(dir_ / "err");
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(quorvel::test::read_file(dir_ / "err"), "");
+
+    page("stalled.xml", index("held.xml?after=never"));
+    for (const std::string jobs : {"1", "3", "16"}) {
+        const Ran r = run({"-j", jobs, "--timeout", "1", "-k", "seo", "--sitemap", url("stalled.xml")});
+        EXPECT_EQ(r.status, 2) << jobs;
+        EXPECT_EQ(r.out, one_by_one.out) << jobs;
+        EXPECT_EQ(r.err, "quorvel-density: cannot fetch sitemap " + url("held.xml?after=never") +
+                             ": timed out after 1 s\n")
+            << jobs;
+    }
+}
+
 // -r walks folders: names with spaces and line breaks, links that loop, an
 // empty folder, a file that cannot be read among those that can.
 TEST_F(SiteCommand, FoldersAreWalkedWithRecursive) {
@@ -302,7 +354,8 @@ TEST_F(SiteCommand, ProgressLineOnlyOnATerminal) {
                   .second,
               "");
     // An error line starts on a clean line and the progress comes back.
-    const auto [out, terminal] = on_terminal("-j 1 -r site/progress/p1.html site/missing.html site/progress");
+    // The line shows once 5 inputs are found: the folder first.
+    const auto [out, terminal] = on_terminal("-j 1 -r site/progress site/missing.html site/progress/p1.html");
     const std::size_t error = terminal.find("quorvel-density: cannot read site/missing.html");
     ASSERT_NE(error, std::string::npos) << terminal;
     EXPECT_EQ(terminal.rfind(erase, error), error - erase.size()) << terminal;
