@@ -295,7 +295,20 @@ TEST_F(SiteCommand, ParallelOutputIsTheOutputOfOneJob) {
         if (i % 40 == 3) args.push_back("site/many/missing" + std::to_string(i) + ".html");
         if (i % 30 == 5) args.push_back(url(i % 60 == 5 ? "missing.html" : name));
         if (i == 100 || i == 200) args.push_back("-");
+        // The whole folder again, walked while the pages are checked.
+        if (i == 150) args.insert(args.end(), {"-r", "site/many"});
+        if (i == 250) args.insert(args.end(), {"--sitemap", url("many/index.xml")});
     }
+    // A sitemap index, one of whose sitemaps is missing, of pages by address.
+    std::string index = "<sitemapindex>";
+    for (int m = 0; m < 4; ++m) {
+        const std::string name = "many/map" + std::to_string(m) + ".xml";
+        std::string map = "<urlset>";
+        for (int i = m; i < 300; i += 9) map += "<url><loc>" + url("many/p" + std::to_string(i) + ".html") + "</loc></url>";
+        if (m != 2) page(name, map + "</urlset>");
+        index += "<sitemap><loc>" + url(name) + "</loc></sitemap>";
+    }
+    page("many/index.xml", index + "</sitemapindex>");
     const std::string input = "<p>seo from standard input</p>";
     std::vector<std::string> one = args;
     one.insert(one.begin(), {"-j", "1"});
@@ -305,8 +318,9 @@ TEST_F(SiteCommand, ParallelOutputIsTheOutputOfOneJob) {
     EXPECT_GT(lines_of(base.err).size(), 10u);
     EXPECT_NE(base.out.find("-: 有20个字符"), std::string::npos);
     EXPECT_NE(base.out.find("-: 关键字居然比文章长！"), std::string::npos);
-    for (const std::vector<std::string>& extra :
-         {std::vector<std::string>{"-j", "2"}, {"-j", "7"}, {"--jobs", "64"}, {}, {"--json", "--text", "-j", "3"}}) {
+    EXPECT_NE(base.err.find("cannot fetch sitemap " + url("many/map2.xml") + ": HTTP status 404"), std::string::npos);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"-j", "2"}, {"-j", "7"}, {"--jobs", "64"},
+                                                  {"-j", "1024"}, {}, {"--json", "--text", "-j", "3"}}) {
         std::vector<std::string> a = args;
         a.insert(a.begin(), extra.begin(), extra.end());
         const Ran r = run(a, input);
@@ -349,6 +363,14 @@ TEST_F(SiteCommand, ProgressLineOnlyOnATerminal) {
         EXPECT_EQ(terminal.substr(terminal.size() - erase.size()), erase) << terminal;
         EXPECT_EQ(terminal.find("\n"), std::string::npos) << terminal;
     }
+    // With a sitemap, the sitemaps read too; with the list in a file, all
+    // six pages are found once it is read.
+    std::string map = "<urlset>";
+    for (int i = 0; i < 6; ++i) map += "<url><loc>" + url("progress/p" + std::to_string(i) + ".html") + "</loc></url>";
+    page("progress.xml", map + "</urlset>");
+    const auto [mapped, mapped_terminal] = on_terminal("-j 1 -k seo --sitemap site/progress.xml");
+    EXPECT_EQ(lines_of(mapped).size(), 6u);
+    EXPECT_NE(mapped_terminal.find(erase + "1/6 pages, 1/1 sitemaps, "), std::string::npos) << mapped_terminal;
     EXPECT_EQ(on_terminal("--quiet -r site/progress").second, "");
     EXPECT_EQ(on_terminal("site/progress/p1.html site/progress/p2.html site/progress/p3.html site/progress/p4.html")
                   .second,
