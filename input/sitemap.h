@@ -94,7 +94,7 @@ private:
     void fetch_ahead();
 
     std::string source_;
-    const FetchOptions& options_;
+    const FetchOptions options_;
     Fetcher& fetcher_;
     unsigned ahead_;
     std::optional<SitemapRead> first_;
