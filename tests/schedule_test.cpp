@@ -175,7 +175,7 @@ TEST(Schedule, WaitingInputsRunJobsAtOnceAndCpuWorkOnlyAsManyAsTheCoresAllow) {
     std::mutex workers_mutex;
     std::set<unsigned> workers;
     std::size_t next = 0;
-    std::vector<bool> all_four_ran(8, false);
+    std::vector<int> all_four_ran(8, 0);  // not bits: each is written by its own thread
     const Steps<std::size_t, int> steps{
         [&]() -> std::optional<std::size_t> {
             if (next == 208) return std::nullopt;
@@ -203,7 +203,7 @@ TEST(Schedule, WaitingInputsRunJobsAtOnceAndCpuWorkOnlyAsManyAsTheCoresAllow) {
         },
         [](const std::size_t&, int&) {}, [] {}};
     run_in_order(steps, Limits{4, 32, 2}, std::chrono::hours(1));
-    EXPECT_EQ(all_four_ran, std::vector<bool>(8, true));
+    EXPECT_EQ(all_four_ran, std::vector<int>(8, 1));
     EXPECT_LE(most.load(), 2);
     EXPECT_LE(workers.size(), 4u);
 
