@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     // The HTML report holds every page's audit until the end.
     quorvel::report::PageList html;
     const Steps<Item, Checked> steps{
-        [&] { return lister->next(); },
+        [&] { return lister->next(); }, [&] { return lister->buffered(); },
         // Files are CPU work; addresses mostly wait on the network.
         [](const Item& item) { return item.kind == Item::Kind::Address; },
         [&](const Item& item, unsigned worker) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,6 +39,10 @@ struct Steps {
     // its time (reading a sitemap), while the inputs found before are
     // checked.
     std::function<std::optional<Input>()> next;
+    // How many inputs next() can give at once without waiting (at least
+    // one is asked for anyway); null: none. Those are found together, for
+    // fewer turns of the lock.
+    std::function<std::size_t()> buffered;
     // Whether an input mostly waits (on the network) rather than using a
     // core; null: every input does.
     std::function<bool(const Input&)> waits;
@@ -55,8 +60,8 @@ namespace detail {
 // The threads of one run_in_order and what they share. Every field below
 // the mutex is read and written under it, except that a slot's input and
 // result belong to the one thread that owns the slot at the time: the
-// thread that found the input until it is counted as found, the worker that
-// took it until it is done, then the calling thread until it is delivered.
+// worker that found the input until it is counted as found, the worker that
+// took it until it is done, then the thread that delivers it.
 template <class Input, class Result>
 class InOrder {
 public:
@@ -77,58 +82,42 @@ public:
     ~InOrder() {
         {
             std::lock_guard lock(m_);
-            stopping_ = true;
-            for (Worker* w : idle_) {
-                wake(*w);
-                ++waking_;
-            }
-            idle_.clear();
+            stop();
         }
         for (std::jthread& t : threads_) t.join();
     }
 
+    // The calling thread starts the first worker, then waits for the end,
+    // calling idle() about every tick when no one delivers, and delivering
+    // what is ready then.
     void run() {
         std::unique_lock lock(m_);
         dispatch();
-        for (;;) {
-            if (ready_ == 0) {
-                if (exhausted_ && delivered_ == found_) break;
-                caller_waits_ = true;
-                const bool woken = caller_wake_.wait_for(
-                    lock, tick_, [&] { return ready_ > 0 || (exhausted_ && delivered_ == found_); });
-                caller_waits_ = false;
-                if (!woken) {
-                    lock.unlock();
-                    steps_.idle();
-                    lock.lock();
-                }
+        const auto over = [&] { return failure_ || (exhausted_ && delivered_ == found_); };
+        while (!over()) {
+            if (caller_wake_.wait_for(lock, tick_, over) || delivering_) continue;
+            delivering_ = true;
+            lock.unlock();
+            try {
+                steps_.idle();
+            } catch (...) {
+                lock.lock();
+                fail(std::current_exception());
                 continue;
             }
-            // The results ready in order are written without the lock: no
-            // other thread touches their slots until they are counted as
-            // delivered.
-            const std::size_t first = delivered_;
-            const std::size_t n = ready_;
-            lock.unlock();
-            for (std::size_t k = 0; k < n; ++k) {
-                Slot& slot = slots_[(first + k) % limits_.window];
-                if (slot.failure) std::rethrow_exception(slot.failure);
-                steps_.deliver(*slot.input, *slot.result);
-                slot = Slot{};
-            }
             lock.lock();
-            delivered_ += n;
-            ready_ -= n;
-            // There is room to find more inputs.
-            dispatch();
+            deliver(lock, false);
         }
+        if (failure_) std::rethrow_exception(failure_);
         if (feed_failure_) std::rethrow_exception(feed_failure_);
     }
 
 private:
+    // Small, as there are as many as the window holds (thousands with a
+    // large -j): the result, which may be large, is apart.
     struct Slot {
         std::optional<Input> input;
-        std::optional<Result> result;
+        std::unique_ptr<Result> result;
         std::exception_ptr failure;
         bool cpu = false;
         bool done = false;
@@ -143,25 +132,61 @@ private:
     void wake(Worker& w) {
         w.woken = true;
         w.wake.notify_one();
+        ++waking_;
     }
+
+    void stop() {
+        stopping_ = true;
+        for (Worker* w : idle_) wake(*w);
+        idle_.clear();
+    }
+
+    void fail(std::exception_ptr failure) {
+        if (!failure_) failure_ = failure;
+        delivering_ = false;
+        stop();
+        caller_wake_.notify_one();
+    }
+
+    // The cores in use: by the inputs of CPU work being checked, by finding
+    // inputs (walking a folder is CPU work too) and by delivering.
+    unsigned cpu_used() const { return cpu_busy_ + (feeding_ ? 1 : 0) + (delivering_ ? 1 : 0); }
 
     bool can_take() const {
         if (taken_ == found_) return false;
-        return !slots_[taken_ % limits_.window].cpu || cpu_busy_ < limits_.cpu;
+        return !slots_[taken_ % limits_.window].cpu || cpu_used() < limits_.cpu;
     }
 
-    bool can_feed() const { return !feeding_ && !exhausted_ && found_ < delivered_ + limits_.window; }
+    // The inputs found ahead of the next to deliver, at most: the window's
+    // share of each thread started, so that inputs that are CPU work, for
+    // which only a few threads start whatever -j says, are not found and
+    // held by thousands.
+    std::size_t window() const {
+        const std::size_t share = (limits_.window + limits_.jobs - 1) / limits_.jobs;
+        return std::min(limits_.window, share * std::max<std::size_t>(threads_.size(), 1));
+    }
+
+    // Inputs are found when fewer than half the window wait to be taken, and
+    // then until the window is full: found in large batches, they cost
+    // fewer wake-ups than one by one as room is made.
+    bool can_feed() const {
+        return !feeding_ && !exhausted_ && found_ < delivered_ + window() &&
+               found_ - taken_ < std::max<std::size_t>(1, window() / 2);
+    }
+
+    bool can_deliver() const { return !delivering_ && ready_ > 0; }
 
     // How many workers could start something now: inputs to take (those
     // that are CPU work no more than the free cores allow), and finding
-    // inputs when no one does.
+    // inputs when no one does and a core is free for it (otherwise the next
+    // worker done with its input finds them).
     std::size_t runnable() const {
         std::size_t n = 0;
         if (can_take()) {
             n = found_ - taken_;
-            if (slots_[taken_ % limits_.window].cpu) n = std::min<std::size_t>(n, limits_.cpu - cpu_busy_);
+            if (slots_[taken_ % limits_.window].cpu) n = std::min<std::size_t>(n, limits_.cpu - std::min(cpu_used(), limits_.cpu));
         }
-        return n + (can_feed() ? 1 : 0);
+        return n + (can_feed() && cpu_busy_ < limits_.cpu ? 1 : 0);
     }
 
     // Wakes, or else starts, as many workers as can start something and are
@@ -173,7 +198,6 @@ private:
         for (; n > 0 && !idle_.empty(); --n) {
             wake(*idle_.back());
             idle_.pop_back();
-            ++waking_;
         }
         for (; n > 0 && threads_.size() < limits_.jobs; --n) {
             const auto number = static_cast<unsigned>(threads_.size());
@@ -182,25 +206,22 @@ private:
         }
     }
 
-    // The calling thread is woken when the next result is ready and writing
-    // it helps: a good part of the window is ready, the window is full, or
-    // nothing else is being checked (the next input is slow to be found, or
-    // this was the last).
-    bool caller_is_due() const {
-        if (!caller_waits_ || ready_ == 0) return false;
-        return ready_ >= limits_.window / 2 || found_ >= delivered_ + limits_.window || in_flight_ == 0;
-    }
-
+    // A worker delivers the results that are ready, finds inputs when there
+    // is room, checks them, and sleeps only when there is nothing it can
+    // do: on small inputs, no thread waits for another to wake.
     void work_on(unsigned number) {
         Worker self;
         std::unique_lock lock(m_);
         --waking_;
         for (;;) {
             if (stopping_) return;
-            if (can_take()) {
-                check(number, lock);
+            if (can_deliver()) {
+                delivering_ = true;
+                deliver(lock, true);
             } else if (can_feed()) {
                 feed(lock);
+            } else if (can_take()) {
+                check(number, lock);
             } else if (exhausted_ && taken_ == found_) {
                 return;
             } else {
@@ -212,55 +233,108 @@ private:
         }
     }
 
+    // Delivers the results ready in order, and those that become ready
+    // meanwhile, by the thread that set delivering_. They are written
+    // without the lock: no other thread touches their slots until they are
+    // counted as delivered.
+    void deliver(std::unique_lock<std::mutex>& lock, bool by_worker) {
+        while (ready_ > 0 && !stopping_) {
+            const std::size_t first = delivered_;
+            const std::size_t n = ready_;
+            lock.unlock();
+            std::exception_ptr failure;
+            std::size_t k = 0;
+            for (; k < n; ++k) {
+                Slot& slot = slots_[(first + k) % limits_.window];
+                if (slot.failure) {
+                    failure = slot.failure;
+                    break;
+                }
+                try {
+                    steps_.deliver(*slot.input, *slot.result);
+                } catch (...) {
+                    failure = std::current_exception();
+                    break;
+                }
+                slot = Slot{};
+            }
+            lock.lock();
+            if (failure) return fail(failure);
+            delivered_ += n;
+            ready_ -= n;
+        }
+        delivering_ = false;
+        if (exhausted_ && delivered_ == found_) caller_wake_.notify_one();
+        // There is room to find more inputs. A worker that delivered goes on
+        // to something itself, so one fewer is woken for it; the calling
+        // thread does not.
+        if (by_worker) ++waking_;
+        dispatch();
+        if (by_worker) --waking_;
+    }
+
     void check(unsigned number, std::unique_lock<std::mutex>& lock) {
         const std::size_t i = taken_++;
         Slot& slot = slots_[i % limits_.window];
         if (slot.cpu) ++cpu_busy_;
-        ++in_flight_;
         // Someone else for the inputs after this one.
         dispatch();
         lock.unlock();
         try {
-            slot.result.emplace(steps_.work(*slot.input, number));
+            slot.result = std::make_unique<Result>(steps_.work(*slot.input, number));
         } catch (...) {
             slot.failure = std::current_exception();
         }
         lock.lock();
         slot.done = true;
-        --in_flight_;
         if (slot.cpu) --cpu_busy_;
         while (delivered_ + ready_ < taken_ && slots_[(delivered_ + ready_) % limits_.window].done) ++ready_;
-        if (caller_is_due()) caller_wake_.notify_one();
-        // A core this worker freed is taken again by itself, next.
+        // Whoever delivers next, this worker or the one delivering now,
+        // takes this result; a core this worker freed is taken again by
+        // itself.
     }
 
-    // Finds inputs until the window is full or there are no more, one at a
-    // time, each given to a worker as soon as it is found.
+    // Finds inputs until the window is full or there are no more, each
+    // given to a worker as soon as it is found: one at a time, or together
+    // those that next() has at hand.
     void feed(std::unique_lock<std::mutex>& lock) {
         feeding_ = true;
-        while (!stopping_ && found_ < delivered_ + limits_.window) {
+        std::vector<std::pair<Input, bool>> found;
+        while (!stopping_ && found_ < delivered_ + window()) {
+            const std::size_t room = delivered_ + window() - found_;
             lock.unlock();
-            std::optional<Input> input;
             std::exception_ptr failure;
-            bool cpu = false;
+            bool more = true;
             try {
-                input = steps_.next();
-                cpu = input && steps_.waits && !steps_.waits(*input);
+                const std::size_t most = std::min(room, std::max<std::size_t>(1, steps_.buffered ? steps_.buffered() : 0));
+                while (found.size() < most) {
+                    std::optional<Input> input = steps_.next();
+                    if (!input) {
+                        more = false;
+                        break;
+                    }
+                    const bool cpu = steps_.waits && !steps_.waits(*input);
+                    found.emplace_back(std::move(*input), cpu);
+                }
             } catch (...) {
                 failure = std::current_exception();
+                more = false;
             }
             lock.lock();
-            if (!input) {
+            for (auto& [input, cpu] : found) {
+                Slot& slot = slots_[found_ % limits_.window];
+                slot.input = std::move(input);
+                slot.cpu = cpu;
+                ++found_;
+            }
+            found.clear();
+            if (!more) {
                 exhausted_ = true;
                 feed_failure_ = failure;
-                if (caller_waits_) caller_wake_.notify_one();
-                break;
+                if (delivered_ == found_) caller_wake_.notify_one();
             }
-            Slot& slot = slots_[found_ % limits_.window];
-            slot.input = std::move(input);
-            slot.cpu = cpu;
-            ++found_;
             dispatch();
+            if (!more) break;
         }
         feeding_ = false;
     }
@@ -273,17 +347,17 @@ private:
     std::mutex m_;
     std::size_t found_ = 0;      // inputs found
     std::size_t taken_ = 0;      // inputs taken by a worker
-    std::size_t delivered_ = 0;  // results written
-    std::size_t ready_ = 0;      // results done in order after those written
-    unsigned in_flight_ = 0;     // inputs being checked
-    unsigned cpu_busy_ = 0;      // of which CPU work
+    std::size_t delivered_ = 0;  // results delivered
+    std::size_t ready_ = 0;      // results done in order after those delivered
+    unsigned cpu_busy_ = 0;      // inputs of CPU work being checked
     bool feeding_ = false;       // a worker is finding inputs
     bool exhausted_ = false;     // no more inputs to find
+    bool delivering_ = false;    // a thread is delivering, or calling idle()
     std::exception_ptr feed_failure_;
+    std::exception_ptr failure_;  // from work() or deliver(): the run stops
     bool stopping_ = false;
     std::vector<Worker*> idle_;  // the last one asleep is woken first
     unsigned waking_ = 0;        // woken or started, not yet running
-    bool caller_waits_ = false;
     std::condition_variable caller_wake_;
     std::vector<std::jthread> threads_;
 };
@@ -291,15 +365,18 @@ private:
 }  // namespace detail
 
 // Checks the inputs that steps.next() finds, on up to limits.jobs threads,
-// started as they are needed, and hands each result to steps.deliver() on
-// the calling thread, in the order of the inputs, as soon as it and every
-// one before it are done. Inputs are found in order while others are
-// checked, and never more than limits.window ahead of the next one to be
-// delivered, so that at most that many inputs and results are held at once
-// however many there are. A worker done with an input takes the next
-// itself; a sleeping one is woken only when there is something it can do.
-// With one job, everything runs on the calling thread. An exception from
-// work() is thrown again by run_in_order in the place of its result, and
+// started as they are needed, and hands each result to steps.deliver(), in
+// the order of the inputs, as soon as it and every one before it are done:
+// by one thread at a time (the worker that finished the next result, or the
+// calling thread when it wakes), never two at once. Inputs are found in
+// order while others are checked, and never more than limits.window ahead
+// of the next one to be delivered, so that at most that many inputs and
+// results are held at once however many there are. A worker goes from one
+// thing to the next without waiting for another; a sleeping one is woken
+// only when there is something it can do. With one job, everything runs on
+// the calling thread. An exception from work() is thrown again by
+// run_in_order in the place of its result (the results before it
+// delivered, none after it), one from deliver() as soon as it happens, and
 // one from next() after the results of the inputs found before.
 template <class Input, class Result>
 void run_in_order(const Steps<Input, Result>& steps, Limits limits,
@@ -327,7 +404,7 @@ void run_in_order(std::size_t count, unsigned jobs, std::size_t window,
             if (next == count) return std::nullopt;
             return next++;
         },
-        nullptr, [&](const std::size_t& i, unsigned worker) { return work(i, worker); },
+        [&] { return count - next; }, nullptr, [&](const std::size_t& i, unsigned worker) { return work(i, worker); },
         [&](const std::size_t& i, Result& r) { deliver(i, r); }, idle};
     run_in_order(steps, Limits{count <= 1 ? 1 : jobs, window, 0}, tick);
 }

@@ -52,6 +52,9 @@ public:
     // The next input, or none after the last: a folder is walked and a
     // sitemap read when their turn comes. Not for two threads at once.
     std::optional<Item> next();
+    // How many inputs next() gives without reading anything: those of a
+    // folder walked. From the thread that calls next().
+    std::size_t buffered() const { return sitemap_ ? 0 : walked_.size() - walked_next_; }
 
     // Whether results name their page: when there are several arguments,
     // or any folder or sitemap (whose pages the user did not name).

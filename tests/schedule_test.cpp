@@ -27,15 +27,15 @@ namespace {
 // first.
 std::chrono::microseconds uneven(std::size_t i) { return std::chrono::microseconds((i * 7919) % 13 * 150); }
 
-TEST(Schedule, ResultsComeInInputOrderOnTheCallingThreadWithinTheWindow) {
+TEST(Schedule, ResultsComeInInputOrderOneAtATimeWithinTheWindow) {
     for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
         for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{200}}) {
             const std::size_t window = 2 * jobs;
             std::atomic<std::size_t> taken{0};
             std::atomic<unsigned> busiest_worker{0};
             std::vector<std::size_t> order;
-            const auto caller = std::this_thread::get_id();
-            bool on_caller = true;
+            std::atomic<bool> delivering{false};
+            bool one_at_a_time = true;
             std::size_t most_held = 0;
             run_in_order<std::size_t>(
                 count, jobs, window,
@@ -49,10 +49,12 @@ TEST(Schedule, ResultsComeInInputOrderOnTheCallingThreadWithinTheWindow) {
                 },
                 [&](std::size_t i, std::size_t& result) {
                     EXPECT_EQ(result, i * i);
-                    on_caller = on_caller && std::this_thread::get_id() == caller;
+                    one_at_a_time = !delivering.exchange(true) && one_at_a_time;
                     order.push_back(i);
                     // Taken, not yet handed over: at most the window.
                     most_held = std::max(most_held, taken.load() - order.size());
+                    std::this_thread::sleep_for(uneven(i) / 4);
+                    delivering = false;
                 },
                 [] {},
                 // No waking on a timer: a result that no worker wakes the
@@ -61,7 +63,7 @@ TEST(Schedule, ResultsComeInInputOrderOnTheCallingThreadWithinTheWindow) {
             std::vector<std::size_t> want(count);
             for (std::size_t i = 0; i < count; ++i) want[i] = i;
             EXPECT_EQ(order, want) << jobs << " jobs, " << count << " inputs";
-            EXPECT_TRUE(on_caller);
+            EXPECT_TRUE(one_at_a_time);
             EXPECT_LE(most_held, window) << jobs << " jobs";
             EXPECT_LT(busiest_worker.load(), jobs);
         }
@@ -84,6 +86,17 @@ TEST(Schedule, AnExceptionComesOutInItsPlace) {
                      std::runtime_error);
         ASSERT_EQ(order.size(), 20u) << jobs;
         EXPECT_EQ(order.back(), 19u);
+        // One from deliver() stops the run there.
+        order.clear();
+        EXPECT_THROW(run_in_order<int>(
+                         50, jobs, 8, [](std::size_t, unsigned) { return 0; },
+                         [&](std::size_t i, int&) {
+                             if (i == 10) throw std::runtime_error("writing 10");
+                             order.push_back(i);
+                         },
+                         [] {}),
+                     std::runtime_error);
+        EXPECT_EQ(order.size(), 10u) << jobs;
     }
 }
 
@@ -99,6 +112,30 @@ TEST(Schedule, TheCallerIsWokenWhileItWaits) {
         },
         [](std::size_t, int&) {}, [&] { ++ticks; }, std::chrono::milliseconds(10));
     EXPECT_GE(ticks, 5);
+}
+
+// The calling thread delivers too, when it wakes and no worker does; the
+// room it makes is given to a worker, so that the run goes on. With a tick
+// of a millisecond it wakes often; a run that stalled would hang the test
+// (which ctest ends after its timeout).
+TEST(Schedule, RoomMadeByTheCallingThreadIsUsed) {
+    for (int run = 0; run < 50; ++run) {
+        const unsigned jobs = 2 + run % 3;
+        std::size_t delivered = 0;
+        run_in_order<std::size_t>(
+            3000, jobs, jobs,
+            [](std::size_t i, unsigned) {
+                if (i % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(1500));
+                return i;
+            },
+            [&](std::size_t i, std::size_t& r) {
+                EXPECT_EQ(r, i);
+                EXPECT_EQ(i, delivered);
+                ++delivered;
+            },
+            [] {}, std::chrono::milliseconds(1));
+        ASSERT_EQ(delivered, 3000u) << run;
+    }
 }
 
 // Waits, up to a minute, for a condition another thread makes true; false
@@ -127,8 +164,7 @@ private:
 // Inputs are found while those found before are checked and delivered: the
 // next() that finds input 6 goes on only once input 2 has been delivered,
 // which a run that found every input first would never do. The results
-// still come in order, on the calling thread, from workers numbered below
-// the jobs.
+// still come in order, from workers numbered below the jobs.
 TEST(Schedule, InputsAreFoundWhileOthersAreCheckedAndDelivered) {
     for (const unsigned jobs : {1u, 2u, 5u}) {
         Signal delivered_two;
@@ -143,7 +179,7 @@ TEST(Schedule, InputsAreFoundWhileOthersAreCheckedAndDelivered) {
                 if (next == 10) return std::nullopt;
                 return next++;
             },
-            nullptr,
+            nullptr, nullptr,
             [&](const std::size_t& i, unsigned worker) {
                 std::lock_guard lock(busiest_mutex);
                 busiest = std::max(busiest, worker);
@@ -155,8 +191,8 @@ TEST(Schedule, InputsAreFoundWhileOthersAreCheckedAndDelivered) {
                 if (i == 2) delivered_two.raise();
             },
             [] {}};
-        // No waking on a timer: the calling thread must be woken to deliver
-        // while next() waits.
+        // No delivering on a timer: a worker must deliver while next()
+        // waits.
         run_in_order(steps, Limits{jobs, 8, 0}, std::chrono::hours(1));
         EXPECT_TRUE(waited) << jobs;
         EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})) << jobs;
@@ -181,7 +217,8 @@ TEST(Schedule, WaitingInputsRunJobsAtOnceAndCpuWorkOnlyAsManyAsTheCoresAllow) {
             if (next == 208) return std::nullopt;
             return next++;
         },
-        // The first 8 wait, the other 200 are CPU work.
+        // Found one at a time; the first 8 wait, the other 200 are CPU work.
+        nullptr,
         [](const std::size_t& i) { return i < 8; },
         [&](const std::size_t& i, unsigned worker) {
             {
@@ -227,7 +264,7 @@ TEST(Schedule, AnExceptionFindingInputsComesOutAfterThoseFound) {
                 if (next == 30) throw std::runtime_error("cannot find input 30");
                 return next++;
             },
-            nullptr,
+            nullptr, nullptr,
             [](const std::size_t& i, unsigned) {
                 std::this_thread::sleep_for(uneven(i));
                 return 0;
