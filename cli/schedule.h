@@ -35,9 +35,9 @@ struct Limits {
 template <class Input, class Result>
 struct Steps {
     // The next input, in order, or none when there are no more. Called by
-    // one thread at a time, never while results are written; it may take
-    // its time (reading a sitemap), while the inputs found before are
-    // checked.
+    // one thread at a time (but while others check and deliver); it may
+    // take its time (reading a sitemap), while the inputs found before are
+    // checked and delivered.
     std::function<std::optional<Input>()> next;
     // How many inputs next() can give at once without waiting (at least
     // one is asked for anyway); null: none. Those are found together, for
@@ -49,9 +49,11 @@ struct Steps {
     // Checks one input on a worker (numbered from 0 to jobs - 1, for state
     // of its own).
     std::function<Result(const Input&, unsigned)> work;
-    // Takes one result, on the calling thread, in the order of the inputs.
+    // Takes one result, in the order of the inputs, by one thread at a
+    // time.
     std::function<void(const Input&, Result&)> deliver;
-    // Called about every tick while the calling thread waits.
+    // Called on the calling thread about every tick while no result is
+    // delivered, never while one is.
     std::function<void()> idle;
 };
 
