@@ -91,13 +91,13 @@ int run(int argc, char** argv) {
     }
 
     const unsigned jobs = opt.jobs > 0 ? opt.jobs : cores();
-    Items listed;
+    std::optional<Lister> lister;
     // Each job fetches with a handle of its own, made here, before any
     // thread starts.
     std::vector<std::unique_ptr<quorvel::input::Fetcher>> fetchers;
     try {
-        listed = list_items(opt);
-        if (listed.addresses) {
+        lister.emplace(opt, jobs);
+        if (lister->addresses()) {
             for (unsigned j = 0; j < jobs; ++j) fetchers.push_back(std::make_unique<quorvel::input::Fetcher>());
         }
     } catch (const std::exception& e) {
@@ -106,15 +106,10 @@ int run(int argc, char** argv) {
         return kTrouble;
     }
     // A folder walked with -r may list the report's new file; it is no page.
-    if (report) {
-        std::erase_if(listed.items, [&](const Item& item) {
-            return item.kind == Item::Kind::File && report->is_new_file(item.name);
-        });
-    }
-    const std::vector<Item>& items = listed.items;
+    if (report) lister->leave_out([&](const std::string& path) { return report->is_new_file(path); });
 
     const Checker checker(opt, auditor ? &*auditor : nullptr, budget_ptr);
-    Progress progress(items.size(), !opt.quiet && ::isatty(STDERR_FILENO) == 1);
+    Progress progress([&] { return lister->listing(); }, !opt.quiet && ::isatty(STDERR_FILENO) == 1);
     const auto complain = [&](const std::string& line, bool with_name) {
         std::cout.flush();
         progress.hide();
@@ -123,24 +118,32 @@ int run(int argc, char** argv) {
     int status = kComputed;
     // The HTML report holds every page's audit until the end.
     quorvel::report::PageList html;
-    run_in_order<Checked>(
-        items.size(), jobs, kWindowPerJob * jobs,
-        [&](std::size_t i, unsigned worker) {
-            return checker.check(items[i], fetchers.empty() ? nullptr : fetchers[worker].get());
+    const Steps<Item, Checked> steps{
+        [&] { return lister->next(); }, [&] { return lister->buffered(); },
+        // Files are CPU work; addresses mostly wait on the network.
+        [](const Item& item) { return item.kind == Item::Kind::Address; },
+        [&](const Item& item, unsigned worker) {
+            return checker.check(item, fetchers.empty() ? nullptr : fetchers[worker].get());
         },
-        [&](std::size_t i, Checked& c) {
+        [&](const Item& item, Checked& c) {
             if (!c.error.empty()) {
                 complain(c.error, true);
             } else {
                 progress.before_results();
-                checker.write(std::cout, items[i], c, listed.name_pages);
-                for (const std::string& line : checker.failure_lines(items[i], c)) complain(line, false);
-                if (opt.html) html.add(items[i].name, std::string(c.encoding->name), std::move(*c.audit));
+                checker.write(std::cout, item, c, lister->name_pages());
+                for (const std::string& line : checker.failure_lines(item, c)) complain(line, false);
+                if (opt.html) html.add(item.name, std::string(c.encoding->name), std::move(*c.audit));
             }
             status = worse(status, c.status);
             progress.advance();
         },
-        [&] { progress.tick(); });
+        // While the next result is slow to come, those written so far are
+        // shown.
+        [&] {
+            std::cout.flush();
+            progress.tick();
+        }};
+    run_in_order(steps, Limits{jobs, kWindowPerJob * jobs, cores()});
     progress.hide();
     std::cout.flush();
     if (!std::cout) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 namespace quorvel::cli {
 namespace {
@@ -29,20 +30,26 @@ std::string duration_text(double seconds) {
 
 }  // namespace
 
-std::string progress_text(std::size_t done, std::size_t total, std::chrono::duration<double> elapsed) {
+std::string progress_text(std::size_t done, const Listing& listing, std::chrono::duration<double> elapsed) {
+    const std::size_t total = listing.inputs;
     std::string text = std::to_string(done) + "/" + std::to_string(total) + " pages";
+    if (listing.sitemaps > 0) {
+        text += ", " + std::to_string(listing.sitemaps_read) + "/" + std::to_string(listing.sitemaps) + " sitemaps";
+    }
     const double seconds = elapsed.count();
     if (done == 0 || seconds <= 0) return text;
     const double rate = static_cast<double>(done) / seconds;
     char speed[32];
     std::snprintf(speed, sizeof speed, "%.1f", rate);
     text += std::string(", ") + speed + " pages/s";
-    if (done < total) text += ", " + duration_text(static_cast<double>(total - done) / rate) + " left";
+    if (listing.complete && done < total) {
+        text += ", " + duration_text(static_cast<double>(total - done) / rate) + " left";
+    }
     return text;
 }
 
-Progress::Progress(std::size_t total, bool enabled)
-    : enabled_(enabled && total >= kProgressFrom), results_on_terminal_(::isatty(STDOUT_FILENO) == 1), total_(total) {}
+Progress::Progress(std::function<Listing()> listing, bool enabled)
+    : listing_(std::move(listing)), enabled_(enabled), results_on_terminal_(::isatty(STDOUT_FILENO) == 1) {}
 
 Progress::~Progress() { hide(); }
 
@@ -64,7 +71,10 @@ void Progress::before_results() {
 }
 
 void Progress::draw() {
-    if (!enabled_ || done_ >= total_) {
+    if (!enabled_) return;
+    const Listing listing = listing_();
+    if ((listing.complete && done_ >= listing.inputs) ||
+        (listing.inputs < kProgressFrom && listing.sitemaps == 0)) {
         hide();
         return;
     }
@@ -74,7 +84,7 @@ void Progress::draw() {
     if (shown_ && now - drawn_ < kRedraw) return;
     // What the results wrote so far goes first, so that the line stays last.
     std::cout.flush();
-    write_stderr("\r\033[K" + progress_text(done_, total_, now - start_));
+    write_stderr("\r\033[K" + progress_text(done_, listing, now - start_));
     shown_ = true;
     drawn_ = now;
 }

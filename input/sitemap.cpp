@@ -6,8 +6,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <memory>
-#include <set>
+#include <utility>
 #include <string_view>
 
 #include "ascii.h"
@@ -222,6 +224,9 @@ Sitemap parse_sitemap(const std::string& bytes, std::uint64_t max_size_mb) {
 
 namespace {
 
+// A sitemap's name as messages give it: an address without its password.
+std::string shown_name(const std::string& source) { return is_address(source) ? shown_address(source) : source; }
+
 // A location a sitemap may list: an http or https address, with no space or
 // control character in it, which an address never holds.
 bool is_listed_address(std::string_view location) {
@@ -232,60 +237,144 @@ bool is_listed_address(std::string_view location) {
     return is_address(location);
 }
 
-class SitemapReader {
-public:
-    SitemapReader(const FetchOptions& options, Fetcher& fetcher) : options_(options), fetcher_(fetcher) {}
-
-    void read(const std::string& source, int depth) {
-        if (!read_before_.insert(source).second) return;
-        std::string bytes;
-        if (is_address(source)) {
-            Fetched fetched = fetcher_.fetch(source, options_);
-            if (!fetched.ok) return fail("cannot fetch sitemap " + shown_address(source) + ": " + fetched.error);
-            bytes = std::move(fetched.body);
-        } else {
-            std::string why;
-            if (!read_all(source, bytes, why, options_.max_size_mb)) {
-                return fail("cannot read sitemap " + source + ": " + why);
-            }
-        }
-        // An address is named without its password.
-        const std::string name = is_address(source) ? shown_address(source) : source;
-        const Sitemap map = parse_sitemap(bytes, options_.max_size_mb);
-        if (!map.ok) return fail("cannot read sitemap " + name + ": " + map.error);
-        if (map.index && depth >= kMaxIndexDepth) {
-            return fail("cannot read sitemap " + name + ": a sitemap index more than " +
-                        std::to_string(kMaxIndexDepth) + " indexes deep");
-        }
-        for (const std::string& location : map.locations) {
-            if (!is_listed_address(location)) {
-                fail("sitemap " + name + " lists '" + one_line(shown_address(location)) +
-                     "', which is not an http or https address");
-            } else if (map.index) {
-                read(location, depth + 1);
-            } else {
-                found_.push_back({location, ""});
-            }
-        }
-    }
-
-    std::vector<Found> take() { return std::move(found_); }
-
-private:
-    void fail(std::string error) { found_.push_back({"", std::move(error)}); }
-
-    const FetchOptions& options_;
-    Fetcher& fetcher_;
-    std::set<std::string> read_before_;
-    std::vector<Found> found_;
-};
-
 }  // namespace
 
+SitemapRead read_one_sitemap(const std::string& source, const FetchOptions& options, Fetcher& fetcher) {
+    SitemapRead read;
+    const std::string name = shown_name(source);
+    std::string bytes;
+    if (is_address(source)) {
+        Fetched fetched = fetcher.fetch(source, options);
+        if (!fetched.ok) {
+            read.error = "cannot fetch sitemap " + name + ": " + fetched.error;
+            return read;
+        }
+        bytes = std::move(fetched.body);
+    } else {
+        std::string why;
+        if (!read_all(source, bytes, why, options.max_size_mb)) {
+            read.error = "cannot read sitemap " + name + ": " + why;
+            return read;
+        }
+    }
+    read.map = parse_sitemap(bytes, options.max_size_mb);
+    if (!read.map.ok) read.error = "cannot read sitemap " + name + ": " + read.map.error;
+    return read;
+}
+
+// A sitemap in use: the pages of a list, or the sitemaps of an index with
+// the reads of those fetched ahead, in their order.
+struct SitemapStream::Frame {
+    std::string source;
+    Sitemap map;
+    int depth = 0;
+    std::size_t next = 0;     // the next location to use
+    std::size_t fetched = 0;  // locations before this one were fetched ahead or passed over
+    std::deque<std::pair<std::size_t, std::future<SitemapRead>>> ahead;
+};
+
+SitemapStream::SitemapStream(std::string source, const FetchOptions& options, Fetcher& fetcher, unsigned ahead,
+                             std::optional<SitemapRead> first)
+    : source_(std::move(source)), options_(options), fetcher_(fetcher), ahead_(ahead), first_(std::move(first)) {
+    count_.listed = 1;
+}
+
+// The reads still under way are waited for, by their futures.
+SitemapStream::~SitemapStream() = default;
+
+std::optional<Found> SitemapStream::next() {
+    for (;;) {
+        if (!started_) {
+            started_ = true;
+            read_before_.insert(source_);
+            SitemapRead read = first_ ? std::move(*first_) : read_one_sitemap(source_, options_, fetcher_);
+            if (std::optional<Found> error = enter(source_, 0, std::move(read))) return error;
+            continue;
+        }
+        if (stack_.empty()) return std::nullopt;
+        Frame& frame = *stack_.back();
+        if (frame.next == frame.map.locations.size()) {
+            stack_.pop_back();
+            continue;
+        }
+        const std::size_t at = frame.next++;
+        const std::string location = frame.map.locations[at];
+        if (!is_listed_address(location)) {
+            if (frame.map.index) ++count_.found;
+            return Found{"", "sitemap " + shown_name(frame.source) + " lists '" + one_line(shown_address(location)) +
+                                 "', which is not an http or https address"};
+        }
+        if (!frame.map.index) return Found{location, ""};
+        std::optional<std::future<SitemapRead>> fetched;
+        if (!frame.ahead.empty() && frame.ahead.front().first == at) {
+            fetched = std::move(frame.ahead.front().second);
+            frame.ahead.pop_front();
+            --fetching_;
+        }
+        const int depth = frame.depth + 1;
+        if (!read_before_.insert(location).second) {
+            ++count_.read;
+            continue;
+        }
+        fetch_ahead();
+        SitemapRead read = fetched ? fetched->get() : read_one_sitemap(location, options_, fetcher_);
+        if (std::optional<Found> error = enter(location, depth, std::move(read))) return error;
+    }
+}
+
+std::optional<Found> SitemapStream::enter(const std::string& source, int depth, SitemapRead read) {
+    ++count_.read;
+    const auto fail = [&](std::string error) {
+        ++count_.found;
+        return Found{"", std::move(error)};
+    };
+    if (!read.error.empty()) return fail(std::move(read.error));
+    if (read.map.index && depth >= kMaxIndexDepth) {
+        return fail("cannot read sitemap " + shown_name(source) + ": a sitemap index more than " +
+                    std::to_string(kMaxIndexDepth) + " indexes deep");
+    }
+    std::size_t sitemaps = 0;
+    for (const std::string& location : read.map.locations) {
+        if (read.map.index && is_listed_address(location)) ++sitemaps;
+    }
+    count_.listed += sitemaps;
+    // A list's pages are found now; an index's errors as they come.
+    if (!read.map.index) count_.found += read.map.locations.size();
+    auto frame = std::make_unique<Frame>();
+    frame->source = source;
+    frame->map = std::move(read.map);
+    frame->depth = depth;
+    stack_.push_back(std::move(frame));
+    return std::nullopt;
+}
+
+// Starts fetching the sitemaps to come, those of the innermost index first
+// as they come first, until `ahead_` reads are under way or waiting to be
+// used. A sitemap read before is passed over; one that turns out to be so
+// later is fetched for nothing, but never used twice.
+void SitemapStream::fetch_ahead() {
+    for (auto f = stack_.rbegin(); f != stack_.rend() && fetching_ < ahead_; ++f) {
+        Frame* frame = f->get();
+        if (!frame->map.index) continue;
+        frame->fetched = std::max(frame->fetched, frame->next);
+        while (fetching_ < ahead_ && frame->fetched < frame->map.locations.size()) {
+            const std::size_t at = frame->fetched++;
+            const std::string& location = frame->map.locations[at];
+            if (!is_listed_address(location) || read_before_.count(location) > 0) continue;
+            frame->ahead.emplace_back(at, std::async(std::launch::async, [this, location] {
+                                          Fetcher own;
+                                          return read_one_sitemap(location, options_, own);
+                                      }));
+            ++fetching_;
+        }
+    }
+}
+
 std::vector<Found> read_sitemap(const std::string& source, const FetchOptions& options, Fetcher& fetcher) {
-    SitemapReader reader(options, fetcher);
-    reader.read(source, 0);
-    return reader.take();
+    SitemapStream stream(source, options, fetcher);
+    std::vector<Found> found;
+    while (std::optional<Found> f = stream.next()) found.push_back(std::move(*f));
+    return found;
 }
 
 }  // namespace quorvel::input

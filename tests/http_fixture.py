@@ -26,6 +26,9 @@ Query parameters, on any path:
                            which have none)
     location=VALUE         a Location header with VALUE, status 302 unless
                            status= says otherwise
+    after=PATH             answer only once /PATH has been asked for (by
+                           any request, before or after this one); after
+                           30 s without it, answer with status 503
 """
 import gzip
 import http.server
@@ -43,6 +46,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = "."
     delay_ms = 0
+    # The paths asked for so far, for after=PATH.
+    asked = set()
+    asked_changed = threading.Condition()
 
     def log_message(self, *args):
         pass
@@ -68,6 +74,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
+        with Handler.asked_changed:
+            Handler.asked.add(url.path)
+            Handler.asked_changed.notify_all()
+        if "after" in query:
+            awaited = "/" + query["after"][0].lstrip("/")
+            with Handler.asked_changed:
+                if not Handler.asked_changed.wait_for(lambda: awaited in Handler.asked, timeout=30):
+                    self.answer(503, b"", ["text/html"])
+                    return
         delay = int(query.get("delay", [self.delay_ms])[0])
         if delay:
             time.sleep(delay / 1000)

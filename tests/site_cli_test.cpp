@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -187,6 +189,56 @@ TEST_F(SiteCommand, SitemapsAreCheckedPageByPageInTheirOrder) {
     EXPECT_EQ(got[3].rfind("site/utf8.html: ", 0), 0u);
 }
 
+// The sitemaps of an index are fetched with the jobs of the pages, and the
+// pages of the first are checked, and written, while a later one is still
+// to answer: here it answers only once the test has read the first pages'
+// results. One that never answers is an error in its place. Either way the
+// output is what the pages give one by one.
+TEST_F(SiteCommand, SitemapsAreReadWhilePagesAreChecked) {
+    const std::vector<std::string> pages = {url("utf8.html"), url("sample.html"), url("meta-gbk.html")};
+    page("first.xml", "<urlset><url><loc>" + pages[0] + "</loc></url><url><loc>" + pages[1] + "</loc></url></urlset>");
+    page("last.xml", "<urlset><url><loc>" + pages[2] + "</loc></url></urlset>");
+    const auto index = [&](const std::string& second) {
+        return "<sitemapindex><sitemap><loc>" + url("first.xml") + "</loc></sitemap><sitemap><loc>" + url(second) +
+               "</loc></sitemap><sitemap><loc>" + url("last.xml") + "</loc></sitemap></sitemapindex>";
+    };
+    page("held.xml", "<urlset/>");
+    page("go", "");
+    page("index.xml", index("held.xml?after=go"));
+    const Ran one_by_one = run({"-k", "seo", pages[0], pages[1], pages[2]});
+    ASSERT_EQ(one_by_one.status, 0) << one_by_one.err;
+    const auto want = lines_of(one_by_one.out);
+    ASSERT_EQ(want.size(), 3u);
+
+    const std::string cmd = "cd " + shell_quote(dir_.string()) + " && " + shell_quote(QUORVEL_DENSITY_EXE) +
+                            " -j 4 -k seo --sitemap " + shell_quote(url("index.xml")) + " 2> err";
+    FILE* out = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::vector<std::string> got;
+    char line[4096];
+    while (got.size() < 2 && std::fgets(line, sizeof line, out)) got.emplace_back(line, std::strlen(line) - 1);
+    // The first sitemap's pages are out; now the second may answer.
+    const std::string release = shell_quote(QUORVEL_PYTHON) +
+                                " -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1]).read()' " +
+                                shell_quote(url("go")) + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(release.c_str()), 0);
+    while (std::fgets(line, sizeof line, out)) got.emplace_back(line, std::strlen(line) - 1);
+    const int status = ::pclose(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << quorvel::test::read_file(dir_ / "err");
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(quorvel::test::read_file(dir_ / "err"), "");
+
+    page("stalled.xml", index("held.xml?after=never"));
+    for (const std::string jobs : {"1", "3", "16"}) {
+        const Ran r = run({"-j", jobs, "--timeout", "1", "-k", "seo", "--sitemap", url("stalled.xml")});
+        EXPECT_EQ(r.status, 2) << jobs;
+        EXPECT_EQ(r.out, one_by_one.out) << jobs;
+        EXPECT_EQ(r.err, "quorvel-density: cannot fetch sitemap " + url("held.xml?after=never") +
+                             ": timed out after 1 s\n")
+            << jobs;
+    }
+}
+
 // -r walks folders: names with spaces and line breaks, links that loop, an
 // empty folder, a file that cannot be read among those that can.
 TEST_F(SiteCommand, FoldersAreWalkedWithRecursive) {
@@ -316,7 +368,20 @@ TEST_F(SiteCommand, ParallelOutputIsTheOutputOfOneJob) {
         if (i % 40 == 3) args.push_back("site/many/missing" + std::to_string(i) + ".html");
         if (i % 30 == 5) args.push_back(url(i % 60 == 5 ? "missing.html" : name));
         if (i == 100 || i == 200) args.push_back("-");
+        // The whole folder again, walked while the pages are checked.
+        if (i == 150) args.insert(args.end(), {"-r", "site/many"});
+        if (i == 250) args.insert(args.end(), {"--sitemap", url("many/index.xml")});
     }
+    // A sitemap index, one of whose sitemaps is missing, of pages by address.
+    std::string index = "<sitemapindex>";
+    for (int m = 0; m < 4; ++m) {
+        const std::string name = "many/map" + std::to_string(m) + ".xml";
+        std::string map = "<urlset>";
+        for (int i = m; i < 300; i += 9) map += "<url><loc>" + url("many/p" + std::to_string(i) + ".html") + "</loc></url>";
+        if (m != 2) page(name, map + "</urlset>");
+        index += "<sitemap><loc>" + url(name) + "</loc></sitemap>";
+    }
+    page("many/index.xml", index + "</sitemapindex>");
     const std::string input = "<p>seo from standard input</p>";
     std::vector<std::string> one = args;
     one.insert(one.begin(), {"-j", "1"});
@@ -326,8 +391,9 @@ TEST_F(SiteCommand, ParallelOutputIsTheOutputOfOneJob) {
     EXPECT_GT(lines_of(base.err).size(), 10u);
     EXPECT_NE(base.out.find("-: 有20个字符"), std::string::npos);
     EXPECT_NE(base.out.find("-: 关键字居然比文章长！"), std::string::npos);
-    for (const std::vector<std::string>& extra :
-         {std::vector<std::string>{"-j", "2"}, {"-j", "7"}, {"--jobs", "64"}, {}, {"--json", "--text", "-j", "3"}}) {
+    EXPECT_NE(base.err.find("cannot fetch sitemap " + url("many/map2.xml") + ": HTTP status 404"), std::string::npos);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"-j", "2"}, {"-j", "7"}, {"--jobs", "64"},
+                                                  {"-j", "1024"}, {}, {"--json", "--text", "-j", "3"}}) {
         std::vector<std::string> a = args;
         a.insert(a.begin(), extra.begin(), extra.end());
         const Ran r = run(a, input);
@@ -370,12 +436,21 @@ TEST_F(SiteCommand, ProgressLineOnlyOnATerminal) {
         EXPECT_EQ(terminal.substr(terminal.size() - erase.size()), erase) << terminal;
         EXPECT_EQ(terminal.find("\n"), std::string::npos) << terminal;
     }
+    // With a sitemap, the sitemaps read too; with the list in a file, all
+    // six pages are found once it is read.
+    std::string map = "<urlset>";
+    for (int i = 0; i < 6; ++i) map += "<url><loc>" + url("progress/p" + std::to_string(i) + ".html") + "</loc></url>";
+    page("progress.xml", map + "</urlset>");
+    const auto [mapped, mapped_terminal] = on_terminal("-j 1 -k seo --sitemap site/progress.xml");
+    EXPECT_EQ(lines_of(mapped).size(), 6u);
+    EXPECT_NE(mapped_terminal.find(erase + "1/6 pages, 1/1 sitemaps, "), std::string::npos) << mapped_terminal;
     EXPECT_EQ(on_terminal("--quiet -r site/progress").second, "");
     EXPECT_EQ(on_terminal("site/progress/p1.html site/progress/p2.html site/progress/p3.html site/progress/p4.html")
                   .second,
               "");
     // An error line starts on a clean line and the progress comes back.
-    const auto [out, terminal] = on_terminal("-j 1 -r site/progress/p1.html site/missing.html site/progress");
+    // The line shows once 5 inputs are found: the folder first.
+    const auto [out, terminal] = on_terminal("-j 1 -r site/progress site/missing.html site/progress/p1.html");
     const std::size_t error = terminal.find("quorvel-density: cannot read site/missing.html");
     ASSERT_NE(error, std::string::npos) << terminal;
     EXPECT_EQ(terminal.rfind(erase, error), error - erase.size()) << terminal;

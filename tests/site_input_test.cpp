@@ -308,20 +308,57 @@ TEST_F(SiteServer, SitemapIndexesAreFollowedInOrder) {
     write_file(dir_ / "index.xml",
                index({b + "/one.xml", b + "/missing.xml", b + "/two.xml.gz", b + "/index.xml", b + "/nested.xml"}));
     quorvel::input::Fetcher fetcher;
-    const auto found = quorvel::input::read_sitemap(b + "/index.xml", {}, fetcher);
-    EXPECT_EQ(pages_of(found),
-              (std::vector<std::string>{
-                  b + "/a.html", b + "/b.html",
-                  "error: cannot fetch sitemap " + b + "/missing.xml: HTTP status 404",
-                  b + "/c.html",
-                  "error: sitemap " + b + "/two.xml.gz lists '/relative.html', which is not an http or https address",
-                  "error: sitemap " + b +
-                      "/two.xml.gz lists 'http://a.example/x\\ny\\tz', which is not an http or https address",
-                  "error: cannot read sitemap " + b + "/deepest.xml: a sitemap index more than 3 indexes deep"}));
+    const std::vector<std::string> want = {
+        b + "/a.html", b + "/b.html",
+        "error: cannot fetch sitemap " + b + "/missing.xml: HTTP status 404",
+        b + "/c.html",
+        "error: sitemap " + b + "/two.xml.gz lists '/relative.html', which is not an http or https address",
+        "error: sitemap " + b + "/two.xml.gz lists 'http://a.example/x\\ny\\tz', which is not an http or https address",
+        "error: cannot read sitemap " + b + "/deepest.xml: a sitemap index more than 3 indexes deep"};
+    EXPECT_EQ(pages_of(quorvel::input::read_sitemap(b + "/index.xml", {}, fetcher)), want);
+    // The same, in the same order, with sitemaps fetched ahead on threads of
+    // their own; every sitemap listed is counted as read at the end (twice
+    // listed, read once), and the pages and errors as found.
+    for (const unsigned ahead : {1u, 2u, 8u}) {
+        quorvel::input::SitemapStream stream(b + "/index.xml", {}, fetcher, ahead);
+        std::vector<Found> found;
+        while (auto f = stream.next()) found.push_back(*f);
+        EXPECT_EQ(pages_of(found), want) << ahead;
+        EXPECT_EQ(stream.count().listed, 9u) << ahead;
+        EXPECT_EQ(stream.count().read, 9u) << ahead;
+        EXPECT_EQ(stream.count().found, want.size()) << ahead;
+    }
     // The same from a file.
     write_file(dir_ / "local.xml", urlset({b + "/a.html"}));
     EXPECT_EQ(pages_of(quorvel::input::read_sitemap((dir_ / "local.xml").string(), {}, fetcher)),
               (std::vector<std::string>{b + "/a.html"}));
+}
+
+// The sitemaps of an index are fetched at once: the first answers only once
+// the second has been asked for. Read one after the other, the first times
+// out waiting.
+TEST_F(SiteServer, SitemapsOfAnIndexAreFetchedAhead) {
+    const std::string b = server_.base();
+    write_file(dir_ / "first.xml", "<urlset><url><loc>" + b + "/a.html</loc></url></urlset>");
+    // Two indexes, so that the second sitemap of each is asked for by one
+    // reading alone.
+    for (const std::string second : {"second.xml", "third.xml"}) {
+        write_file(dir_ / second, "<urlset><url><loc>" + b + "/b.html</loc></url></urlset>");
+        write_file(dir_ / ("index-" + second), "<sitemapindex><sitemap><loc>" + b + "/first.xml?after=" + second +
+                                                   "</loc></sitemap><sitemap><loc>" + b + "/" + second +
+                                                   "</loc></sitemap></sitemapindex>");
+    }
+    quorvel::input::FetchOptions options;
+    options.timeout_seconds = 1;
+    quorvel::input::Fetcher fetcher;
+    std::vector<Found> found;
+    quorvel::input::SitemapStream ahead(b + "/index-second.xml", options, fetcher, 1);
+    while (auto f = ahead.next()) found.push_back(*f);
+    EXPECT_EQ(pages_of(found), (std::vector<std::string>{b + "/a.html", b + "/b.html"}));
+    EXPECT_EQ(pages_of(quorvel::input::read_sitemap(b + "/index-third.xml", options, fetcher)),
+              (std::vector<std::string>{
+                  "error: cannot fetch sitemap " + b + "/first.xml?after=third.xml: timed out after 1 s",
+                  b + "/b.html"}));
 }
 
 // What a fetch sends and gives back, beyond the page: the User-Agent, the
