@@ -55,7 +55,7 @@ step "Fuzzing the HTML report for ${QUORVEL_REPORT_FUZZ_SECONDS:-30} seconds"
 build-fuzz/fuzz/report_fuzz -max_total_time="${QUORVEL_REPORT_FUZZ_SECONDS:-30}" -dict=fuzz/report.dict \
     -max_len=2048 -len_control=0 -print_final_stats=1 fuzz-corpus-report
 
-step "Benchmarks (a short run; see README for the full one)"
+step "Benchmarks (a short run; see HACKING.md for the full one)"
 build/bench/density_bench --benchmark_filter='/1M/' --benchmark_min_time=0.05
 build/bench/decode_bench --benchmark_min_time=0.05
 build/bench/report_bench --benchmark_filter='render/page/8' --benchmark_min_time=0.05

@@ -1,5 +1,5 @@
 #!/bin/sh
-# A crawl split with GNU parallel, as the README tells: the list of inputs
+# A crawl split with GNU parallel, as the manual page tells: the list of inputs
 # in chunks, each chunk a quorvel-density --json process, the JSON Lines
 # concatenated in order. Run here on one machine (-S would send the chunks
 # to others over ssh), it must give the very lines that one process gives.
