@@ -74,7 +74,9 @@ constexpr const char* kUsage =
     "longer than a page's text, 3 when a page failed an assertion of --budget,\n"
     "2 on a usage error or an input that could not be read, fetched or\n"
     "decoded (the other inputs are still checked). Of several, 2 wins over 3,\n"
-    "and 3 over 1.\n";
+    "and 3 over 1.\n"
+    "\n"
+    "The manual page, quorvel-density(1), tells the rest.\n";
 
 // A default as the help writes it: 30, 2.5.
 std::string default_number(double v) {
