@@ -100,18 +100,43 @@ TEST(Schedule, AnExceptionComesOutInItsPlace) {
     }
 }
 
+// Waits, up to a minute, for a condition another thread makes true; false
+// when it never did, which only a fault explains (a minute is no measure of
+// speed, only a bound so that a fault fails the test rather than hangs it).
+class Signal {
+public:
+    void raise(int n = 1) {
+        {
+            std::lock_guard lock(m_);
+            count_ += n;
+        }
+        changed_.notify_all();
+    }
+    bool wait_for_count(int n) {
+        std::unique_lock lock(m_);
+        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ >= n; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
 // While the next result is slow to come, the calling thread is woken to
-// show progress.
+// show progress: the first input is done only once the calling thread has
+// been woken five times while it waited for it.
 TEST(Schedule, TheCallerIsWokenWhileItWaits) {
-    int ticks = 0;
+    Signal ticked;
+    bool woken = false;
     run_in_order<int>(
         4, 2, 4,
-        [](std::size_t i, unsigned) {
-            if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        [&](std::size_t i, unsigned) {
+            if (i == 0) woken = ticked.wait_for_count(5);
             return 0;
         },
-        [](std::size_t, int&) {}, [&] { ++ticks; }, std::chrono::milliseconds(10));
-    EXPECT_GE(ticks, 5);
+        [](std::size_t, int&) {}, [&] { ticked.raise(); }, std::chrono::milliseconds(10));
+    EXPECT_TRUE(woken);
 }
 
 // The calling thread delivers too, when it wakes and no worker does; the
@@ -137,29 +162,6 @@ TEST(Schedule, RoomMadeByTheCallingThreadIsUsed) {
         ASSERT_EQ(delivered, 3000u) << run;
     }
 }
-
-// Waits, up to a minute, for a condition another thread makes true; false
-// when it never did, which only a fault explains (a minute is no measure of
-// speed, only a bound so that a fault fails the test rather than hangs it).
-class Signal {
-public:
-    void raise(int n = 1) {
-        {
-            std::lock_guard lock(m_);
-            count_ += n;
-        }
-        changed_.notify_all();
-    }
-    bool wait_for_count(int n) {
-        std::unique_lock lock(m_);
-        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ >= n; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable changed_;
-    int count_ = 0;
-};
 
 // Inputs are found while those found before are checked and delivered: the
 // next() that finds input 6 goes on only once input 2 has been delivered,
