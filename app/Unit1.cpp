@@ -161,7 +161,7 @@ TForm1::TForm1() {
 
 TForm1::~TForm1() {
     g_cancellable_cancel(cancellable_);
-    form2_.reset();
+    report_window_.reset();
     drop_target_.reset();
     if (Form1) gtk_widget_destroy(GTK_WIDGET(Form1));
     g_clear_object(&cancellable_);
@@ -180,7 +180,7 @@ void TForm1::FormDestroy() {
     // The report window and the work under way go with the window, and so
     // does the page view; let go of it first.
     g_cancellable_cancel(cancellable_);
-    form2_.reset();
+    report_window_.reset();
     drop_target_.reset();
     page_view_.reset();
     Form1 = nullptr;
@@ -193,8 +193,8 @@ void TForm1::Button2Click() { platform::open_address(Form1, kHomeAddress); }
 
 void TForm1::Button3Click() {
     if (!last_check_) return;
-    if (!form2_) form2_ = std::make_unique<TForm2>(auditor_);
-    form2_->ShowReport(Form1, last_check_);
+    if (!report_window_) report_window_ = std::make_unique<::ReportWindow>(auditor_);
+    report_window_->ShowReport(Form1, last_check_);
 }
 
 void TForm1::Label1Click() { platform::open_address(Form1, kToolsAddress); }
@@ -223,8 +223,8 @@ void TForm1::WebBrowser1DocumentComplete(WebKitLoadEvent event) {
     // and the audit's lexicon is loaded on a worker thread: each takes
     // longer to start than a report takes to make, and the first press of
     // "报告" waits for neither.
-    if (!form2_) form2_ = std::make_unique<TForm2>(auditor_);
-    form2_->Start();
+    if (!report_window_) report_window_ = std::make_unique<::ReportWindow>(auditor_);
+    report_window_->Start();
     platform::run_in_background(nullptr, [auditor = auditor_]() -> platform::Finish {
         try {
             auditor->prepare(window_report_options(), true);
@@ -260,7 +260,7 @@ void TForm1::Check(nlohmann::json message, const Reply& reply) {
     subject->encoding = from_drop ? dropped_->encoding : kTypedSourceEncoding;
     last_check_ = std::move(subject);
     gtk_widget_set_sensitive(Button3, TRUE);
-    if (form2_) form2_->Refresh(last_check_);
+    if (report_window_) report_window_->Refresh(last_check_);
 }
 
 void TForm1::MessageBox(nlohmann::json message, const Reply& reply) {

@@ -163,7 +163,7 @@ protected:
         ASSERT_TRUE(press_check());
         press_ok();
         gtk_button_clicked(GTK_BUTTON(form_->Button3));
-        TForm2* report = form_->ReportForm();
+        ReportWindow* report = form_->ReportWindow();
         ASSERT_NE(report, nullptr);
         ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
         const fs::path html = folder_.path() / "report.html";
@@ -172,7 +172,7 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_EQ(report->Html(), read_file(html));
         EXPECT_NE(report->Html().find("<dd>GBK</dd>"), std::string::npos);
-        gtk_widget_hide(GTK_WIDGET(report->Form2));
+        gtk_widget_hide(GTK_WIDGET(ReportWindow::ForTests::window(*report)));
     }
 
     DragSource source_;
@@ -218,7 +218,7 @@ TEST_F(Drops, AGbkFileReplacesTheSourceDecodedAndTheReportNamesIt) {
     // the file, named by its path and the encoding it was read in.
     expect_report_as_the_command_line_writes(file.string());
     if (HasFatalFailure()) return;
-    TForm2* report = form_->ReportForm();
+    ReportWindow* report = form_->ReportWindow();
     // Edited, the source is the user's own again.
     fill(field("txt_Info") + " ", "关键字");
     ASSERT_TRUE(press_check());
@@ -227,7 +227,7 @@ TEST_F(Drops, AGbkFileReplacesTheSourceDecodedAndTheReportNamesIt) {
     ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
     EXPECT_EQ(report->Html().find("<dd>GBK</dd>"), std::string::npos);
     EXPECT_NE(report->Html().find("网页源文件"), std::string::npos);
-    gtk_widget_hide(GTK_WIDGET(report->Form2));
+    gtk_widget_hide(GTK_WIDGET(ReportWindow::ForTests::window(*report)));
 }
 
 TEST_F(Drops, WhatCannotBeReadIsToldInABoxAndTheSourceStays) {
