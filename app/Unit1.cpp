@@ -48,7 +48,7 @@ void on_form_create(GtkWidget*, gpointer data) {
 void on_form_destroy(GtkWidget*, gpointer data) { form_of(data)->FormDestroy(); }
 void on_button1_click(GtkButton*, gpointer data) { form_of(data)->Button1Click(); }
 void on_button2_click(GtkButton*, gpointer data) { form_of(data)->Button2Click(); }
-void on_button3_click(GtkButton*, gpointer data) { form_of(data)->Button3Click(); }
+void on_report_button_click(GtkButton*, gpointer data) { form_of(data)->ReportButtonClick(); }
 void on_document_complete(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     form_of(data)->WebBrowser1DocumentComplete(event);
 }
@@ -123,10 +123,10 @@ TForm1::TForm1() {
     builder_ = gtk_builder_new_from_resource((std::string(platform::kResourceRoot) + "Unit1.ui").c_str());
     gtk_builder_add_callback_symbols(
         builder_, "FormCreate", G_CALLBACK(on_form_create), "FormDestroy", G_CALLBACK(on_form_destroy),
-        "Button1Click", G_CALLBACK(on_button1_click), "Button2Click", G_CALLBACK(on_button2_click), "Button3Click",
-        G_CALLBACK(on_button3_click), "Label1Click", G_CALLBACK(on_label1_click), "ApplicationEvents1Message",
-        G_CALLBACK(on_application_events1_message), "Panel1Paint", G_CALLBACK(on_panel1_paint),
-        "WebBrowser1DocumentComplete", G_CALLBACK(on_document_complete), nullptr);
+        "Button1Click", G_CALLBACK(on_button1_click), "Button2Click", G_CALLBACK(on_button2_click),
+        "ReportButtonClick", G_CALLBACK(on_report_button_click), "Label1Click", G_CALLBACK(on_label1_click),
+        "ApplicationEvents1Message", G_CALLBACK(on_application_events1_message), "Panel1Paint",
+        G_CALLBACK(on_panel1_paint), "WebBrowser1DocumentComplete", G_CALLBACK(on_document_complete), nullptr);
 
     Form1 = GTK_WINDOW(gtk_builder_get_object(builder_, "Form1"));
     // The icon is the one named after the application id.
@@ -136,7 +136,7 @@ TForm1::TForm1() {
     Label1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Label1"));
     Button1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button1"));
     Button2 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button2"));
-    Button3 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button3"));
+    ReportButton = GTK_WIDGET(gtk_builder_get_object(builder_, "ReportButton"));
     Spinner1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Spinner1"));
 
     page_view_ = std::make_unique<platform::PageView>(WebBrowser1);
@@ -153,7 +153,7 @@ TForm1::TForm1() {
     // Within the bar, Tab goes to Exit, then About, then Report, whatever
     // their places. A window description cannot say this, so it is said
     // here.
-    g_autoptr(GList) chain = g_list_append(g_list_append(g_list_append(nullptr, Button1), Button2), Button3);
+    g_autoptr(GList) chain = g_list_append(g_list_append(g_list_append(nullptr, Button1), Button2), ReportButton);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_container_set_focus_chain(GTK_CONTAINER(Panel1), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -191,7 +191,7 @@ void TForm1::Button1Click() { gtk_window_close(Form1); }
 
 void TForm1::Button2Click() { platform::open_address(Form1, kHomeAddress); }
 
-void TForm1::Button3Click() {
+void TForm1::ReportButtonClick() {
     if (!last_check_) return;
     if (!report_window_) report_window_ = std::make_unique<::ReportWindow>(auditor_);
     report_window_->ShowReport(Form1, last_check_);
@@ -259,7 +259,7 @@ void TForm1::Check(nlohmann::json message, const Reply& reply) {
     subject->name = from_drop ? dropped_->name : kTypedSourceName;
     subject->encoding = from_drop ? dropped_->encoding : kTypedSourceEncoding;
     last_check_ = std::move(subject);
-    gtk_widget_set_sensitive(Button3, TRUE);
+    gtk_widget_set_sensitive(ReportButton, TRUE);
     if (report_window_) report_window_->Refresh(last_check_);
 }
 

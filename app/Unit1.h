@@ -41,7 +41,7 @@ public:
     GtkWidget* Label1 = nullptr;
     GtkWidget* Button1 = nullptr;
     GtkWidget* Button2 = nullptr;
-    GtkWidget* Button3 = nullptr;
+    GtkWidget* ReportButton = nullptr;
     GtkWidget* Spinner1 = nullptr;
 
     // Handlers, wired by name in the stored description.
@@ -49,7 +49,7 @@ public:
     void FormDestroy();
     void Button1Click();
     void Button2Click();
-    void Button3Click();
+    void ReportButtonClick();
     void Label1Click();
     bool ApplicationEvents1Message(const GdkEventButton& event);
     bool Panel1Paint(cairo_t* cr);

@@ -83,7 +83,7 @@ std::optional<double> press_report_after_check() {
     }
     if (!check_page()) return std::nullopt;
     const auto start = std::chrono::steady_clock::now();
-    gtk_button_clicked(GTK_BUTTON(form->Button3));
+    gtk_button_clicked(GTK_BUTTON(form->ReportButton));
     if (!run_until([] { return form->ReportWindow() && !form->ReportWindow()->Preparing(); }) ||
         form->ReportWindow()->Html().empty()) {
         return std::nullopt;

@@ -162,7 +162,7 @@ protected:
     void expect_report_as_the_command_line_writes(const std::string& input) {
         ASSERT_TRUE(press_check());
         press_ok();
-        gtk_button_clicked(GTK_BUTTON(form_->Button3));
+        gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
         ReportWindow* report = form_->ReportWindow();
         ASSERT_NE(report, nullptr);
         ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
@@ -223,7 +223,7 @@ TEST_F(Drops, AGbkFileReplacesTheSourceDecodedAndTheReportNamesIt) {
     fill(field("txt_Info") + " ", "关键字");
     ASSERT_TRUE(press_check());
     press_ok();
-    gtk_button_clicked(GTK_BUTTON(form_->Button3));
+    gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
     ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
     EXPECT_EQ(report->Html().find("<dd>GBK</dd>"), std::string::npos);
     EXPECT_NE(report->Html().find("网页源文件"), std::string::npos);

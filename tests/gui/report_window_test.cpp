@@ -79,7 +79,7 @@ class Report : public WindowTest {
 protected:
     // Presses "报告" and waits for the report to be shown.
     static ReportWindow* press_report() {
-        gtk_button_clicked(GTK_BUTTON(form_->Button3));
+        gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
         ReportWindow* report = form_->ReportWindow();
         EXPECT_NE(report, nullptr);
         if (!report) return nullptr;
@@ -97,21 +97,21 @@ const char* const kPage =
     "<body><h1>SEO</h1><p>seo is about words. <a href=\"/x\">seo tools</a></p></body></html>";
 
 TEST_F(Report, TheButtonWakesWithTheFirstCheckThatIsNotRefused) {
-    EXPECT_FALSE(gtk_widget_get_sensitive(form_->Button3));
+    EXPECT_FALSE(gtk_widget_get_sensitive(form_->ReportButton));
     fill("", "a");
     ASSERT_TRUE(press_check());
     ASSERT_EQ(boxes().at(0).caption, "不作计算");
     press_ok();
     boxes().clear();
-    EXPECT_FALSE(gtk_widget_get_sensitive(form_->Button3)) << "a refused check leaves it asleep";
+    EXPECT_FALSE(gtk_widget_get_sensitive(form_->ReportButton)) << "a refused check leaves it asleep";
 
     check("aaaa", "aa");
-    EXPECT_TRUE(gtk_widget_get_sensitive(form_->Button3));
+    EXPECT_TRUE(gtk_widget_get_sensitive(form_->ReportButton));
     fill("aaaa", "aaaaa");
     ASSERT_TRUE(press_check());
     ASSERT_EQ(boxes().at(0).caption, "不作计算");
     press_ok();
-    EXPECT_TRUE(gtk_widget_get_sensitive(form_->Button3)) << "a refusal does not put it back to sleep";
+    EXPECT_TRUE(gtk_widget_get_sensitive(form_->ReportButton)) << "a refusal does not put it back to sleep";
 
     // The report is of the last check that was not refused.
     ReportWindow* report = press_report();
@@ -168,7 +168,7 @@ TEST_F(Report, TheWindowShowsTheReportOfTheLastCheckCentredOnTheMainWindow) {
     EXPECT_TRUE(gtk_widget_get_sensitive(Parts::print_button(*report)));
 
     // A second press raises the same window and makes nothing again.
-    gtk_button_clicked(GTK_BUTTON(form_->Button3));
+    gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
     EXPECT_EQ(form_->ReportWindow(), report);
     EXPECT_FALSE(report->Preparing());
     run_for(200);
