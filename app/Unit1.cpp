@@ -137,7 +137,7 @@ TForm1::TForm1() {
     Button1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button1"));
     Button2 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button2"));
     ReportButton = GTK_WIDGET(gtk_builder_get_object(builder_, "ReportButton"));
-    Spinner1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Spinner1"));
+    LoadingSpinner = GTK_WIDGET(gtk_builder_get_object(builder_, "LoadingSpinner"));
 
     page_view_ = std::make_unique<platform::PageView>(WebBrowser1);
     page_view_->on_message("check", [this](nlohmann::json m, const Reply& r) { Check(std::move(m), r); });
@@ -227,7 +227,7 @@ void TForm1::WebBrowser1DocumentComplete(WebKitLoadEvent event) {
     report_window_->Start();
     platform::run_in_background(nullptr, [auditor = auditor_]() -> platform::Finish {
         try {
-            auditor->prepare(window_report_options(), true);
+            auditor->prepare(report_audit_options(), true);
         } catch (const std::exception&) {
             // Not lost: a report tries the lexicon again, and says why it
             // cannot be loaded.
@@ -305,16 +305,17 @@ void TForm1::LoadDropped(const std::string& uri) {
     if (!link) {
         g_autofree gchar* file = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
         if (!file) {
-            Loaded(serial, nullptr,
-                   "cannot load " + display_name(uri) + ": only files and http and https addresses can be dropped");
+            DroppedPageLoaded(serial, nullptr,
+                              "cannot load " + display_name(uri) +
+                                  ": only files and http and https addresses can be dropped");
             return;
         }
         name = file;
         shown = file;
     }
     loading_ = true;
-    gtk_spinner_start(GTK_SPINNER(Spinner1));
-    gtk_widget_set_tooltip_text(Spinner1, ("正在载入 " + shown).c_str());
+    gtk_spinner_start(GTK_SPINNER(LoadingSpinner));
+    gtk_widget_set_tooltip_text(LoadingSpinner, ("正在载入 " + shown).c_str());
     platform::run_in_background(cancellable_, [this, serial, link, name, shown,
                                                options = DropOptions]() -> platform::Finish {
         quorvel::input::Page page;
@@ -326,19 +327,21 @@ void TForm1::LoadDropped(const std::string& uri) {
             // libcurl that cannot be set up.
             page.error = "cannot fetch " + shown + ": " + e.what();
         }
-        if (!page.ok) return [this, serial, error = std::move(page.error)] { Loaded(serial, nullptr, error); };
+        if (!page.ok) {
+            return [this, serial, error = std::move(page.error)] { DroppedPageLoaded(serial, nullptr, error); };
+        }
         auto dropped = std::make_shared<DroppedPage>(
             DroppedPage{with_lf_line_breaks(std::move(page.text)), shown, std::string(page.encoding->name)});
-        return [this, serial, dropped = std::move(dropped)] { Loaded(serial, dropped, ""); };
+        return [this, serial, dropped = std::move(dropped)] { DroppedPageLoaded(serial, dropped, ""); };
     });
 }
 
-void TForm1::Loaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error) {
+void TForm1::DroppedPageLoaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error) {
     if (serial != drop_serial_) return;
     const auto done = [this] {
         loading_ = false;
-        gtk_spinner_stop(GTK_SPINNER(Spinner1));
-        gtk_widget_set_tooltip_text(Spinner1, nullptr);
+        gtk_spinner_stop(GTK_SPINNER(LoadingSpinner));
+        gtk_widget_set_tooltip_text(LoadingSpinner, nullptr);
     };
     if (!page) {
         done();

@@ -16,7 +16,7 @@
 #include "input.h"
 #include "quorvel/auditor.h"
 #include "report_window.h"
-#include "window_report.h"
+#include "report_html.h"
 
 // The application's identity: its id (set in CMakeLists.txt) names the icon,
 // the desktop entry and the window's class.
@@ -42,7 +42,7 @@ public:
     GtkWidget* Button1 = nullptr;
     GtkWidget* Button2 = nullptr;
     GtkWidget* ReportButton = nullptr;
-    GtkWidget* Spinner1 = nullptr;
+    GtkWidget* LoadingSpinner = nullptr;
 
     // Handlers, wired by name in the stored description.
     void FormCreate();
@@ -81,7 +81,7 @@ private:
         std::string encoding;
     };
     void LoadDropped(const std::string& uri);
-    void Loaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error);
+    void DroppedPageLoaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error);
 
     GtkBuilder* builder_ = nullptr;
     std::unique_ptr<quorvel::platform::PageView> page_view_;

@@ -119,19 +119,19 @@ void ReportWindow::Prepare(std::shared_ptr<const ReportSubject> subject) {
             std::string html;
             std::string error;
             try {
-                html = render_window_report(*auditor, *subject);
+                html = render_report_html(*auditor, *subject);
             } catch (const std::bad_alloc&) {
                 error = "out of memory";
             } catch (const std::exception& e) {
                 error = e.what();
             }
             return [this, serial, html = std::move(html), error = std::move(error)]() mutable {
-                Made(serial, std::move(html), std::move(error));
+                ReportMade(serial, std::move(html), std::move(error));
             };
         });
 }
 
-void ReportWindow::Made(unsigned serial, std::string html, std::string error) {
+void ReportWindow::ReportMade(unsigned serial, std::string html, std::string error) {
     if (serial != serial_) return;  // a newer report was asked for meanwhile
     if (!error.empty()) {
         const std::string why = "Cannot prepare the report: " + error;

@@ -11,7 +11,7 @@
 
 #include "quorvel/auditor.h"
 #include "report_view.h"
-#include "window_report.h"
+#include "report_html.h"
 
 class ReportWindow {
 public:
@@ -64,7 +64,7 @@ private:
     void PrintClicked();
 
     void Prepare(std::shared_ptr<const ReportSubject> subject);
-    void Made(unsigned serial, std::string html, std::string error);
+    void ReportMade(unsigned serial, std::string html, std::string error);
     void SetPreparing(bool preparing, const std::string& status);
     void PlaceOver(GtkWindow* owner);
 

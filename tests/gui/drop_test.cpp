@@ -360,7 +360,7 @@ TEST_F(Drops, ALinkThatTimesOutIsToldInABoxWhileTheWindowAnswersMeanwhile) {
     drag_to_source_area({address}, false);
     ASSERT_TRUE(form_->Loading()) << "the fetch ended at once";
     gboolean spinning = FALSE;
-    g_object_get(form_->Spinner1, "active", &spinning, nullptr);
+    g_object_get(form_->LoadingSpinner, "active", &spinning, nullptr);
     EXPECT_TRUE(spinning);
     js("document.forms.MyWords.MyKeyword.focus();");
     ASSERT_TRUE(run_script("xdotool type --delay 30 xyz"));
@@ -373,7 +373,7 @@ TEST_F(Drops, ALinkThatTimesOutIsToldInABoxWhileTheWindowAnswersMeanwhile) {
     EXPECT_EQ(boxes[0].text, "cannot fetch " + address + ": timed out after 3 s");
     EXPECT_GE(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(2900));
     EXPECT_FALSE(form_->Loading());
-    g_object_get(form_->Spinner1, "active", &spinning, nullptr);
+    g_object_get(form_->LoadingSpinner, "active", &spinning, nullptr);
     EXPECT_FALSE(spinning);
     EXPECT_EQ(field("txt_Info"), "what was there");
     const Page after = page();
