@@ -55,9 +55,9 @@ public:
     };
 
 private:
-    // The description's signal handlers, which hand over to these.
+    // Handlers of the signals the stored description wires by name; the
+    // functions it is given (in Signals) hand over to them.
     struct Signals;
-    // Handlers, wired by name in the stored description.
     bool CloseRequested();
     void ViewLoadChanged(WebKitLoadEvent event);
     void SaveClicked();
