@@ -48,7 +48,7 @@ void on_form_create(GtkWidget*, gpointer data) {
 void on_form_destroy(GtkWidget*, gpointer data) { form_of(data)->FormDestroy(); }
 void on_button1_click(GtkButton*, gpointer data) { form_of(data)->Button1Click(); }
 void on_button2_click(GtkButton*, gpointer data) { form_of(data)->Button2Click(); }
-void on_button3_click(GtkButton*, gpointer data) { form_of(data)->Button3Click(); }
+void on_report_button_click(GtkButton*, gpointer data) { form_of(data)->ReportButtonClick(); }
 void on_document_complete(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     form_of(data)->WebBrowser1DocumentComplete(event);
 }
@@ -123,10 +123,10 @@ TForm1::TForm1() {
     builder_ = gtk_builder_new_from_resource((std::string(platform::kResourceRoot) + "Unit1.ui").c_str());
     gtk_builder_add_callback_symbols(
         builder_, "FormCreate", G_CALLBACK(on_form_create), "FormDestroy", G_CALLBACK(on_form_destroy),
-        "Button1Click", G_CALLBACK(on_button1_click), "Button2Click", G_CALLBACK(on_button2_click), "Button3Click",
-        G_CALLBACK(on_button3_click), "Label1Click", G_CALLBACK(on_label1_click), "ApplicationEvents1Message",
-        G_CALLBACK(on_application_events1_message), "Panel1Paint", G_CALLBACK(on_panel1_paint),
-        "WebBrowser1DocumentComplete", G_CALLBACK(on_document_complete), nullptr);
+        "Button1Click", G_CALLBACK(on_button1_click), "Button2Click", G_CALLBACK(on_button2_click),
+        "ReportButtonClick", G_CALLBACK(on_report_button_click), "Label1Click", G_CALLBACK(on_label1_click),
+        "ApplicationEvents1Message", G_CALLBACK(on_application_events1_message), "Panel1Paint",
+        G_CALLBACK(on_panel1_paint), "WebBrowser1DocumentComplete", G_CALLBACK(on_document_complete), nullptr);
 
     Form1 = GTK_WINDOW(gtk_builder_get_object(builder_, "Form1"));
     // The icon is the one named after the application id.
@@ -136,8 +136,8 @@ TForm1::TForm1() {
     Label1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Label1"));
     Button1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button1"));
     Button2 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button2"));
-    Button3 = GTK_WIDGET(gtk_builder_get_object(builder_, "Button3"));
-    Spinner1 = GTK_WIDGET(gtk_builder_get_object(builder_, "Spinner1"));
+    ReportButton = GTK_WIDGET(gtk_builder_get_object(builder_, "ReportButton"));
+    LoadingSpinner = GTK_WIDGET(gtk_builder_get_object(builder_, "LoadingSpinner"));
 
     page_view_ = std::make_unique<platform::PageView>(WebBrowser1);
     page_view_->on_message("check", [this](nlohmann::json m, const Reply& r) { Check(std::move(m), r); });
@@ -153,7 +153,7 @@ TForm1::TForm1() {
     // Within the bar, Tab goes to Exit, then About, then Report, whatever
     // their places. A window description cannot say this, so it is said
     // here.
-    g_autoptr(GList) chain = g_list_append(g_list_append(g_list_append(nullptr, Button1), Button2), Button3);
+    g_autoptr(GList) chain = g_list_append(g_list_append(g_list_append(nullptr, Button1), Button2), ReportButton);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     gtk_container_set_focus_chain(GTK_CONTAINER(Panel1), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -161,7 +161,7 @@ TForm1::TForm1() {
 
 TForm1::~TForm1() {
     g_cancellable_cancel(cancellable_);
-    form2_.reset();
+    report_window_.reset();
     drop_target_.reset();
     if (Form1) gtk_widget_destroy(GTK_WIDGET(Form1));
     g_clear_object(&cancellable_);
@@ -180,7 +180,7 @@ void TForm1::FormDestroy() {
     // The report window and the work under way go with the window, and so
     // does the page view; let go of it first.
     g_cancellable_cancel(cancellable_);
-    form2_.reset();
+    report_window_.reset();
     drop_target_.reset();
     page_view_.reset();
     Form1 = nullptr;
@@ -191,10 +191,10 @@ void TForm1::Button1Click() { gtk_window_close(Form1); }
 
 void TForm1::Button2Click() { platform::open_address(Form1, kHomeAddress); }
 
-void TForm1::Button3Click() {
+void TForm1::ReportButtonClick() {
     if (!last_check_) return;
-    if (!form2_) form2_ = std::make_unique<TForm2>(auditor_);
-    form2_->ShowReport(Form1, last_check_);
+    if (!report_window_) report_window_ = std::make_unique<::ReportWindow>(auditor_);
+    report_window_->ShowReport(Form1, last_check_);
 }
 
 void TForm1::Label1Click() { platform::open_address(Form1, kToolsAddress); }
@@ -223,11 +223,11 @@ void TForm1::WebBrowser1DocumentComplete(WebKitLoadEvent event) {
     // and the audit's lexicon is loaded on a worker thread: each takes
     // longer to start than a report takes to make, and the first press of
     // "报告" waits for neither.
-    if (!form2_) form2_ = std::make_unique<TForm2>(auditor_);
-    form2_->Start();
+    if (!report_window_) report_window_ = std::make_unique<::ReportWindow>(auditor_);
+    report_window_->Start();
     platform::run_in_background(nullptr, [auditor = auditor_]() -> platform::Finish {
         try {
-            auditor->prepare(window_report_options(), true);
+            auditor->prepare(report_audit_options(), true);
         } catch (const std::exception&) {
             // Not lost: a report tries the lexicon again, and says why it
             // cannot be loaded.
@@ -259,8 +259,8 @@ void TForm1::Check(nlohmann::json message, const Reply& reply) {
     subject->name = from_drop ? dropped_->name : kTypedSourceName;
     subject->encoding = from_drop ? dropped_->encoding : kTypedSourceEncoding;
     last_check_ = std::move(subject);
-    gtk_widget_set_sensitive(Button3, TRUE);
-    if (form2_) form2_->Refresh(last_check_);
+    gtk_widget_set_sensitive(ReportButton, TRUE);
+    if (report_window_) report_window_->Refresh(last_check_);
 }
 
 void TForm1::MessageBox(nlohmann::json message, const Reply& reply) {
@@ -305,16 +305,17 @@ void TForm1::LoadDropped(const std::string& uri) {
     if (!link) {
         g_autofree gchar* file = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
         if (!file) {
-            Loaded(serial, nullptr,
-                   "cannot load " + display_name(uri) + ": only files and http and https addresses can be dropped");
+            DroppedPageLoaded(serial, nullptr,
+                              "cannot load " + display_name(uri) +
+                                  ": only files and http and https addresses can be dropped");
             return;
         }
         name = file;
         shown = file;
     }
     loading_ = true;
-    gtk_spinner_start(GTK_SPINNER(Spinner1));
-    gtk_widget_set_tooltip_text(Spinner1, ("正在载入 " + shown).c_str());
+    gtk_spinner_start(GTK_SPINNER(LoadingSpinner));
+    gtk_widget_set_tooltip_text(LoadingSpinner, ("正在载入 " + shown).c_str());
     platform::run_in_background(cancellable_, [this, serial, link, name, shown,
                                                options = DropOptions]() -> platform::Finish {
         quorvel::input::Page page;
@@ -326,19 +327,21 @@ void TForm1::LoadDropped(const std::string& uri) {
             // libcurl that cannot be set up.
             page.error = "cannot fetch " + shown + ": " + e.what();
         }
-        if (!page.ok) return [this, serial, error = std::move(page.error)] { Loaded(serial, nullptr, error); };
+        if (!page.ok) {
+            return [this, serial, error = std::move(page.error)] { DroppedPageLoaded(serial, nullptr, error); };
+        }
         auto dropped = std::make_shared<DroppedPage>(
             DroppedPage{with_lf_line_breaks(std::move(page.text)), shown, std::string(page.encoding->name)});
-        return [this, serial, dropped = std::move(dropped)] { Loaded(serial, dropped, ""); };
+        return [this, serial, dropped = std::move(dropped)] { DroppedPageLoaded(serial, dropped, ""); };
     });
 }
 
-void TForm1::Loaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error) {
+void TForm1::DroppedPageLoaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error) {
     if (serial != drop_serial_) return;
     const auto done = [this] {
         loading_ = false;
-        gtk_spinner_stop(GTK_SPINNER(Spinner1));
-        gtk_widget_set_tooltip_text(Spinner1, nullptr);
+        gtk_spinner_stop(GTK_SPINNER(LoadingSpinner));
+        gtk_widget_set_tooltip_text(LoadingSpinner, nullptr);
     };
     if (!page) {
         done();

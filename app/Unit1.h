@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "Unit2.h"
 #include "drops.h"
 #include "page_view.h"
 #include "input.h"
 #include "quorvel/auditor.h"
-#include "window_report.h"
+#include "report_window.h"
+#include "report_html.h"
 
 // The application's identity: its id (set in CMakeLists.txt) names the icon,
 // the desktop entry and the window's class.
@@ -41,15 +41,15 @@ public:
     GtkWidget* Label1 = nullptr;
     GtkWidget* Button1 = nullptr;
     GtkWidget* Button2 = nullptr;
-    GtkWidget* Button3 = nullptr;
-    GtkWidget* Spinner1 = nullptr;
+    GtkWidget* ReportButton = nullptr;
+    GtkWidget* LoadingSpinner = nullptr;
 
     // Handlers, wired by name in the stored description.
     void FormCreate();
     void FormDestroy();
     void Button1Click();
     void Button2Click();
-    void Button3Click();
+    void ReportButtonClick();
     void Label1Click();
     bool ApplicationEvents1Message(const GdkEventButton& event);
     bool Panel1Paint(cairo_t* cr);
@@ -60,7 +60,7 @@ public:
     // The page view's keeper, for the page's requests to the program.
     quorvel::platform::PageView* PageView() const { return page_view_.get(); }
     // The report window, once "报告" has opened it.
-    TForm2* ReportForm() const { return form2_.get(); }
+    ::ReportWindow* ReportWindow() const { return report_window_.get(); }
     // Whether a dropped page is being read or fetched.
     bool Loading() const { return loading_; }
 
@@ -81,7 +81,7 @@ private:
         std::string encoding;
     };
     void LoadDropped(const std::string& uri);
-    void Loaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error);
+    void DroppedPageLoaded(unsigned serial, std::shared_ptr<DroppedPage> page, const std::string& error);
 
     GtkBuilder* builder_ = nullptr;
     std::unique_ptr<quorvel::platform::PageView> page_view_;
@@ -92,7 +92,7 @@ private:
     bool auditor_prepared_ = false;
     // The last check that was not refused: what "报告" shows.
     std::shared_ptr<const ReportSubject> last_check_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<::ReportWindow> report_window_;
     // The page last put into the source area from a drop (its source as
     // the source area holds it, its name and encoding), for the report to
     // name when that is the source checked; and the number of the last

@@ -78,12 +78,14 @@ bool check_page() {
 // nothing when the box or the report did not come. The window is closed
 // first, so that the check does not make the report already.
 std::optional<double> press_report_after_check() {
-    if (TForm2* report = form->ReportForm()) gtk_widget_hide(GTK_WIDGET(report->Form2));
+    if (ReportWindow* report = form->ReportWindow()) {
+        gtk_widget_hide(GTK_WIDGET(ReportWindow::ForTests::window(*report)));
+    }
     if (!check_page()) return std::nullopt;
     const auto start = std::chrono::steady_clock::now();
-    gtk_button_clicked(GTK_BUTTON(form->Button3));
-    if (!run_until([] { return form->ReportForm() && !form->ReportForm()->Preparing(); }) ||
-        form->ReportForm()->Html().empty()) {
+    gtk_button_clicked(GTK_BUTTON(form->ReportButton));
+    if (!run_until([] { return form->ReportWindow() && !form->ReportWindow()->Preparing(); }) ||
+        form->ReportWindow()->Html().empty()) {
         return std::nullopt;
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -107,7 +109,7 @@ void fill_page(std::size_t bytes) {
 // own once the page is loaded, may not be ready yet. It runs once, before
 // anything else.
 void BM_ReportFirstPress(benchmark::State& state) {
-    if (form->ReportForm() && !form->ReportForm()->Html().empty()) {
+    if (form->ReportWindow() && !form->ReportWindow()->Html().empty()) {
         state.SkipWithError("a report was shown before; run this first");
         return;
     }
@@ -130,7 +132,7 @@ void BM_ReportInWindow(benchmark::State& state) {
     fill_page(static_cast<std::size_t>(state.range(0)));
     // The window's first showing and the lexicon are the first press's
     // cost.
-    if (!form->ReportForm() || form->ReportForm()->Html().empty()) press_report_after_check();
+    if (!form->ReportWindow() || form->ReportWindow()->Html().empty()) press_report_after_check();
     double total = 0;
     for (auto _ : state) {
         const auto seconds = press_report_after_check();

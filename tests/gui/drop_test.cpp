@@ -162,8 +162,8 @@ protected:
     void expect_report_as_the_command_line_writes(const std::string& input) {
         ASSERT_TRUE(press_check());
         press_ok();
-        gtk_button_clicked(GTK_BUTTON(form_->Button3));
-        TForm2* report = form_->ReportForm();
+        gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
+        ReportWindow* report = form_->ReportWindow();
         ASSERT_NE(report, nullptr);
         ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
         const fs::path html = folder_.path() / "report.html";
@@ -172,7 +172,7 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_EQ(report->Html(), read_file(html));
         EXPECT_NE(report->Html().find("<dd>GBK</dd>"), std::string::npos);
-        gtk_widget_hide(GTK_WIDGET(report->Form2));
+        gtk_widget_hide(GTK_WIDGET(ReportWindow::ForTests::window(*report)));
     }
 
     DragSource source_;
@@ -218,16 +218,16 @@ TEST_F(Drops, AGbkFileReplacesTheSourceDecodedAndTheReportNamesIt) {
     // the file, named by its path and the encoding it was read in.
     expect_report_as_the_command_line_writes(file.string());
     if (HasFatalFailure()) return;
-    TForm2* report = form_->ReportForm();
+    ReportWindow* report = form_->ReportWindow();
     // Edited, the source is the user's own again.
     fill(field("txt_Info") + " ", "关键字");
     ASSERT_TRUE(press_check());
     press_ok();
-    gtk_button_clicked(GTK_BUTTON(form_->Button3));
+    gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
     ASSERT_TRUE(run_until([&] { return !report->Preparing(); }));
     EXPECT_EQ(report->Html().find("<dd>GBK</dd>"), std::string::npos);
     EXPECT_NE(report->Html().find("网页源文件"), std::string::npos);
-    gtk_widget_hide(GTK_WIDGET(report->Form2));
+    gtk_widget_hide(GTK_WIDGET(ReportWindow::ForTests::window(*report)));
 }
 
 TEST_F(Drops, WhatCannotBeReadIsToldInABoxAndTheSourceStays) {
@@ -360,7 +360,7 @@ TEST_F(Drops, ALinkThatTimesOutIsToldInABoxWhileTheWindowAnswersMeanwhile) {
     drag_to_source_area({address}, false);
     ASSERT_TRUE(form_->Loading()) << "the fetch ended at once";
     gboolean spinning = FALSE;
-    g_object_get(form_->Spinner1, "active", &spinning, nullptr);
+    g_object_get(form_->LoadingSpinner, "active", &spinning, nullptr);
     EXPECT_TRUE(spinning);
     js("document.forms.MyWords.MyKeyword.focus();");
     ASSERT_TRUE(run_script("xdotool type --delay 30 xyz"));
@@ -373,7 +373,7 @@ TEST_F(Drops, ALinkThatTimesOutIsToldInABoxWhileTheWindowAnswersMeanwhile) {
     EXPECT_EQ(boxes[0].text, "cannot fetch " + address + ": timed out after 3 s");
     EXPECT_GE(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(2900));
     EXPECT_FALSE(form_->Loading());
-    g_object_get(form_->Spinner1, "active", &spinning, nullptr);
+    g_object_get(form_->LoadingSpinner, "active", &spinning, nullptr);
     EXPECT_FALSE(spinning);
     EXPECT_EQ(field("txt_Info"), "what was there");
     const Page after = page();

@@ -31,6 +31,9 @@ namespace {
 
 using namespace quorvel::test;
 
+// The report window's parts: its window, view, status line and buttons.
+using Parts = ReportWindow::ForTests;
+
 // The document a web view shows, as it holds it.
 std::string shown_document(WebKitWebView* view) {
     struct Call {
@@ -75,9 +78,9 @@ std::string keyword_of(const std::string& html) {
 class Report : public WindowTest {
 protected:
     // Presses "报告" and waits for the report to be shown.
-    static TForm2* press_report() {
-        gtk_button_clicked(GTK_BUTTON(form_->Button3));
-        TForm2* report = form_->ReportForm();
+    static ReportWindow* press_report() {
+        gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
+        ReportWindow* report = form_->ReportWindow();
         EXPECT_NE(report, nullptr);
         if (!report) return nullptr;
         EXPECT_TRUE(run_until([&] { return !report->Preparing(); })) << "the report did not come";
@@ -94,54 +97,54 @@ const char* const kPage =
     "<body><h1>SEO</h1><p>seo is about words. <a href=\"/x\">seo tools</a></p></body></html>";
 
 TEST_F(Report, TheButtonWakesWithTheFirstCheckThatIsNotRefused) {
-    EXPECT_FALSE(gtk_widget_get_sensitive(form_->Button3));
+    EXPECT_FALSE(gtk_widget_get_sensitive(form_->ReportButton));
     fill("", "a");
     ASSERT_TRUE(press_check());
     ASSERT_EQ(boxes().at(0).caption, "不作计算");
     press_ok();
     boxes().clear();
-    EXPECT_FALSE(gtk_widget_get_sensitive(form_->Button3)) << "a refused check leaves it asleep";
+    EXPECT_FALSE(gtk_widget_get_sensitive(form_->ReportButton)) << "a refused check leaves it asleep";
 
     check("aaaa", "aa");
-    EXPECT_TRUE(gtk_widget_get_sensitive(form_->Button3));
+    EXPECT_TRUE(gtk_widget_get_sensitive(form_->ReportButton));
     fill("aaaa", "aaaaa");
     ASSERT_TRUE(press_check());
     ASSERT_EQ(boxes().at(0).caption, "不作计算");
     press_ok();
-    EXPECT_TRUE(gtk_widget_get_sensitive(form_->Button3)) << "a refusal does not put it back to sleep";
+    EXPECT_TRUE(gtk_widget_get_sensitive(form_->ReportButton)) << "a refusal does not put it back to sleep";
 
     // The report is of the last check that was not refused.
-    TForm2* report = press_report();
+    ReportWindow* report = press_report();
     ASSERT_NE(report, nullptr);
-    HtmlTree tree(shown_document(report->WebBrowser1));
+    HtmlTree tree(shown_document(Parts::view(*report)));
     EXPECT_EQ(tree.text("//span[@class='words given']"), "有4个字符，关键字出现3次，关键字密度为150%。");
-    gtk_window_close(report->Form2);
+    gtk_window_close(Parts::window(*report));
 }
 
 TEST_F(Report, TheWindowShowsTheReportOfTheLastCheckCentredOnTheMainWindow) {
     check(kPage, "seo");
     const std::size_t windows = toplevels_on_screen();
-    TForm2* report = press_report();
+    ReportWindow* report = press_report();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->Visible());
     EXPECT_EQ(toplevels_on_screen(), windows + 1);
-    EXPECT_STREQ(gtk_window_get_title(report->Form2), "Quorvel 报告");
-    EXPECT_TRUE(gtk_window_get_resizable(report->Form2));
+    EXPECT_STREQ(gtk_window_get_title(Parts::window(*report)), "Quorvel 报告");
+    EXPECT_TRUE(gtk_window_get_resizable(Parts::window(*report)));
     int w = 0, h = 0, x = 0, y = 0, mw = 0, mh = 0, mx = 0, my = 0;
-    gtk_window_get_size(report->Form2, &w, &h);
+    gtk_window_get_size(Parts::window(*report), &w, &h);
     gtk_window_get_size(form_->Form1, &mw, &mh);
     EXPECT_EQ(w, 900);
     EXPECT_EQ(h, 700);
-    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(report->Form2)); }));
-    gdk_window_get_root_origin(gtk_widget_get_window(GTK_WIDGET(report->Form2)), &x, &y);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(Parts::window(*report))); }));
+    gdk_window_get_root_origin(gtk_widget_get_window(GTK_WIDGET(Parts::window(*report))), &x, &y);
     gdk_window_get_root_origin(gtk_widget_get_window(GTK_WIDGET(form_->Form1)), &mx, &my);
     EXPECT_NEAR(x + w / 2, mx + mw / 2, 2);
     EXPECT_NEAR(y + h / 2, my + mh / 2, 2);
 
     // The view shows the report made, which the web engine has read.
-    const std::string shown = shown_document(report->WebBrowser1);
+    const std::string shown = shown_document(Parts::view(*report));
     EXPECT_EQ(shown, report->Html());
-    EXPECT_STREQ(webkit_web_view_get_title(report->WebBrowser1), "关键字密度报告 · 网页源文件");
+    EXPECT_STREQ(webkit_web_view_get_title(Parts::view(*report)), "关键字密度报告 · 网页源文件");
     HtmlTree tree(shown);
     ASSERT_TRUE(tree.parsed());
     EXPECT_EQ(tree.foreign(), std::vector<std::string>{});
@@ -161,12 +164,12 @@ TEST_F(Report, TheWindowShowsTheReportOfTheLastCheckCentredOnTheMainWindow) {
     }
     EXPECT_EQ(tree.count("//svg[@class='chart spread']"), 1u) << "the spread chart";
     EXPECT_EQ(tree.count("//svg[@class='chart terms']"), 2u) << "the terms' and phrases' charts";
-    EXPECT_TRUE(gtk_widget_get_sensitive(report->Button1));
-    EXPECT_TRUE(gtk_widget_get_sensitive(report->Button2));
+    EXPECT_TRUE(gtk_widget_get_sensitive(Parts::save_button(*report)));
+    EXPECT_TRUE(gtk_widget_get_sensitive(Parts::print_button(*report)));
 
     // A second press raises the same window and makes nothing again.
-    gtk_button_clicked(GTK_BUTTON(form_->Button3));
-    EXPECT_EQ(form_->ReportForm(), report);
+    gtk_button_clicked(GTK_BUTTON(form_->ReportButton));
+    EXPECT_EQ(form_->ReportWindow(), report);
     EXPECT_FALSE(report->Preparing());
     run_for(200);
     EXPECT_EQ(toplevels_on_screen(), windows + 1);
@@ -175,7 +178,7 @@ TEST_F(Report, TheWindowShowsTheReportOfTheLastCheckCentredOnTheMainWindow) {
 
 TEST_F(Report, ANewCheckRefreshesTheOpenWindowAndAClosedOneWaitsForThePress) {
     check(kPage, "seo");
-    TForm2* report = press_report();
+    ReportWindow* report = press_report();
     ASSERT_NE(report, nullptr);
 
     // The check goes as it always does, box and focus, and the open window
@@ -186,11 +189,11 @@ TEST_F(Report, ANewCheckRefreshesTheOpenWindowAndAClosedOneWaitsForThePress) {
     press_ok();
     EXPECT_EQ(focused(), "txt_Info");
     ASSERT_TRUE(run_until([&] { return !report->Preparing() && keyword_of(report->Html()) == "关键字「入门」"; }));
-    HtmlTree tree(shown_document(report->WebBrowser1));
+    HtmlTree tree(shown_document(Parts::view(*report)));
     EXPECT_EQ(tree.count("//article[@class='keyword within']"), 1u);
 
     // Closed, it is hidden and makes no report until the button is pressed.
-    gtk_window_close(report->Form2);
+    gtk_window_close(Parts::window(*report));
     ASSERT_TRUE(run_until([&] { return !report->Visible(); }));
     const std::string before = report->Html();
     check(kPage, "words");
@@ -200,7 +203,7 @@ TEST_F(Report, ANewCheckRefreshesTheOpenWindowAndAClosedOneWaitsForThePress) {
     EXPECT_EQ(press_report(), report);
     EXPECT_TRUE(report->Visible());
     EXPECT_EQ(keyword_of(report->Html()), "关键字「words」");
-    EXPECT_EQ(shown_document(report->WebBrowser1), report->Html());
+    EXPECT_EQ(shown_document(Parts::view(*report)), report->Html());
 }
 
 // Answers the file chooser on the screen with `path`, as a user who
@@ -236,11 +239,11 @@ void choose(const fs::path& path) {
 
 TEST_F(Report, SaveWritesTheReportShownWhereTheUserChose) {
     check(kPage, "seo");
-    TForm2* report = press_report();
+    ReportWindow* report = press_report();
     ASSERT_NE(report, nullptr);
     ScratchFolder folder("report-save");
 
-    gtk_button_clicked(GTK_BUTTON(report->Button1));
+    gtk_button_clicked(GTK_BUTTON(Parts::save_button(*report)));
     GtkWidget* chooser = nullptr;
     ASSERT_TRUE(run_until([&] { return (chooser = file_chooser_on_screen()) != nullptr; }));
     g_autofree gchar* suggested = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
@@ -253,12 +256,12 @@ TEST_F(Report, SaveWritesTheReportShownWhereTheUserChose) {
 
     // Saving again over it replaces it, once the user said so.
     write_file(saved, "older");
-    gtk_button_clicked(GTK_BUTTON(report->Button1));
+    gtk_button_clicked(GTK_BUTTON(Parts::save_button(*report)));
     choose(saved);
     EXPECT_EQ(read_file(saved), report->Html());
 
     // A file that cannot be written is an error in a box, with its path.
-    gtk_button_clicked(GTK_BUTTON(report->Button1));
+    gtk_button_clicked(GTK_BUTTON(Parts::save_button(*report)));
     choose("/dev/full");
     const auto errors = wait_for_error_boxes();
     ASSERT_EQ(errors.size(), 1u);
@@ -279,7 +282,7 @@ std::set<std::string> names_in(const fs::path& folder) {
 // alone.
 TEST_F(Report, SavingReplacesALinkAndAFailedSaveKeepsTheOldFile) {
     check(kPage, "seo");
-    TForm2* report = press_report();
+    ReportWindow* report = press_report();
     ASSERT_NE(report, nullptr);
     ScratchFolder folder("report-save-whole");
     const fs::path saved = folder.path() / "report.html";
@@ -293,7 +296,7 @@ TEST_F(Report, SavingReplacesALinkAndAFailedSaveKeepsTheOldFile) {
     small.rlim_cur = 4096;
     void (*const xfsz)(int) = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    gtk_button_clicked(GTK_BUTTON(report->Button1));
+    gtk_button_clicked(GTK_BUTTON(Parts::save_button(*report)));
     choose(saved);
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, xfsz);
@@ -307,7 +310,7 @@ TEST_F(Report, SavingReplacesALinkAndAFailedSaveKeepsTheOldFile) {
     const fs::path link = folder.path() / "link.html";
     write_file(precious, "older");
     fs::create_symlink(precious.filename(), link);
-    gtk_button_clicked(GTK_BUTTON(report->Button1));
+    gtk_button_clicked(GTK_BUTTON(Parts::save_button(*report)));
     choose(link);
     EXPECT_EQ(take_error_boxes().size(), 0u);
     EXPECT_FALSE(fs::is_symlink(link));
@@ -320,19 +323,19 @@ TEST_F(Report, SavingReplacesALinkAndAFailedSaveKeepsTheOldFile) {
 TEST_F(Report, AReportThatCannotBeMadeIsToldInABox) {
     quorvel::audit::DataFiles missing;
     missing.dictionary = "/nonexistent/jieba/dict.txt";
-    TForm2 report(std::make_shared<const quorvel::audit::Auditor>(missing));
+    ReportWindow report(std::make_shared<const quorvel::audit::Auditor>(missing));
     auto subject = std::make_shared<ReportSubject>(ReportSubject{kPage, "seo", kTypedSourceName, kTypedSourceEncoding});
     report.ShowReport(form_->Form1, subject);
     EXPECT_TRUE(report.Preparing());
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(report.Label1)), "正在准备报告…");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Parts::status(report))), "正在准备报告…");
     const auto errors = wait_for_error_boxes();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text.rfind("Cannot prepare the report: ", 0), 0u) << errors[0].text;
     EXPECT_NE(errors[0].text.find("/nonexistent/jieba/dict.txt"), std::string::npos) << errors[0].text;
     EXPECT_FALSE(report.Preparing());
-    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(report.Label1)), errors[0].text);
-    EXPECT_FALSE(gtk_widget_get_sensitive(report.Button1));
-    EXPECT_FALSE(gtk_widget_get_sensitive(report.Button2));
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(Parts::status(report))), errors[0].text);
+    EXPECT_FALSE(gtk_widget_get_sensitive(Parts::save_button(report)));
+    EXPECT_FALSE(gtk_widget_get_sensitive(Parts::print_button(report)));
     EXPECT_EQ(report.Html(), "");
 }
 
@@ -349,7 +352,7 @@ std::string output_of(const std::string& command) {
 
 TEST_F(Report, PrintPrintsTheWholeReportThroughThePrintDialog) {
     check(kPage, "seo");
-    TForm2* report = press_report();
+    ReportWindow* report = press_report();
     ASSERT_NE(report, nullptr);
     ScratchFolder folder("report-print");
     const fs::path pdf = folder.path() / "report.pdf";
@@ -384,7 +387,7 @@ TEST_F(Report, PrintPrintsTheWholeReportThroughThePrintDialog) {
             return G_SOURCE_CONTINUE;
         },
         &answer);
-    gtk_button_clicked(GTK_BUTTON(report->Button2));
+    gtk_button_clicked(GTK_BUTTON(Parts::print_button(*report)));
     g_source_remove(source);
     EXPECT_TRUE(answer.asked) << "no print dialog";
     // The file is whole once it ends as a PDF file does.
@@ -433,9 +436,9 @@ TEST(ReportView, ShowsOnlyItsDocumentRunsNoScriptLoadsNothingAndHandsWebLinksToT
     g_type_ensure(WEBKIT_TYPE_WEB_CONTEXT);
     g_type_ensure(WEBKIT_TYPE_WEBSITE_DATA_MANAGER);
     g_autoptr(GtkBuilder) builder = gtk_builder_new_from_resource(
-        (std::string(quorvel::platform::kResourceRoot) + "Unit2.ui").c_str());
-    GtkWidget* window = GTK_WIDGET(gtk_builder_get_object(builder, "Form2"));
-    auto* view = WEBKIT_WEB_VIEW(gtk_builder_get_object(builder, "WebBrowser1"));
+        (std::string(quorvel::platform::kResourceRoot) + "report_window.ui").c_str());
+    GtkWidget* window = GTK_WIDGET(gtk_builder_get_object(builder, "report_window"));
+    auto* view = WEBKIT_WEB_VIEW(gtk_builder_get_object(builder, "view"));
     gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
     gtk_widget_show(window);
     bool loaded = false;

@@ -41,7 +41,7 @@ TEST_F(Window, HasItsFixedSizeAndComponents) {
     const struct {
         GtkWidget* widget;
         int x, y, width, height;
-    } placed[] = {{form_->Button3, 400, 8 + 503, 75, 25},
+    } placed[] = {{form_->ReportButton, 400, 8 + 503, 75, 25},
                   {form_->Button2, 480, 8 + 503, 75, 25},
                   {form_->Button1, 560, 8 + 503, 75, 25}};
     for (const auto& p : placed) {
@@ -59,15 +59,15 @@ TEST_F(Window, HasItsFixedSizeAndComponents) {
     gtk_widget_grab_focus(form_->Button1);
     g_signal_emit_by_name(form_->Form1, "move-focus", GTK_DIR_TAB_FORWARD);
     EXPECT_TRUE(gtk_widget_has_focus(form_->Button2));
-    const bool sensitive = gtk_widget_get_sensitive(form_->Button3);
-    gtk_widget_set_sensitive(form_->Button3, TRUE);
+    const bool sensitive = gtk_widget_get_sensitive(form_->ReportButton);
+    gtk_widget_set_sensitive(form_->ReportButton, TRUE);
     g_signal_emit_by_name(form_->Form1, "move-focus", GTK_DIR_TAB_FORWARD);
-    EXPECT_TRUE(gtk_widget_has_focus(form_->Button3));
-    gtk_widget_set_sensitive(form_->Button3, sensitive);
+    EXPECT_TRUE(gtk_widget_has_focus(form_->ReportButton));
+    gtk_widget_set_sensitive(form_->ReportButton, sensitive);
     EXPECT_FALSE(gtk_widget_get_can_focus(form_->Label1));
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button1)), "退出");
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button2)), "关于");
-    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->Button3)), "报告");
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(form_->ReportButton)), "报告");
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(form_->Label1)), "Tesmarin");
     // The window icon comes in every size.
     GList* icons = gtk_window_get_icon_list(form_->Form1);

@@ -1,7 +1,7 @@
 // The report window: the HTML report of the main window's last check, with
 // buttons to save it and to print it.
-#ifndef QUORVEL_APP_UNIT2_H
-#define QUORVEL_APP_UNIT2_H
+#ifndef QUORVEL_APP_REPORT_WINDOW_H
+#define QUORVEL_APP_REPORT_WINDOW_H
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -11,16 +11,16 @@
 
 #include "quorvel/auditor.h"
 #include "report_view.h"
-#include "window_report.h"
+#include "report_html.h"
 
-class TForm2 {
+class ReportWindow {
 public:
     // Builds the window from its stored description. It is shown by
     // ShowReport() and hidden, not destroyed, when the user closes it.
-    explicit TForm2(std::shared_ptr<const quorvel::audit::Auditor> auditor);
-    ~TForm2();
-    TForm2(const TForm2&) = delete;
-    TForm2& operator=(const TForm2&) = delete;
+    explicit ReportWindow(std::shared_ptr<const quorvel::audit::Auditor> auditor);
+    ~ReportWindow();
+    ReportWindow(const ReportWindow&) = delete;
+    ReportWindow& operator=(const ReportWindow&) = delete;
 
     // Shows the window, centred on `owner` when it was not on the screen,
     // and raises it. Then, unless it shows the report of `subject` already,
@@ -44,27 +44,40 @@ public:
     // The report shown (the HTML document), once it is ready; empty before.
     const std::string& Html() const { return html_; }
 
-    // Components, named as in the stored description.
-    GtkWindow* Form2 = nullptr;
-    WebKitWebView* WebBrowser1 = nullptr;
-    GtkWidget* Spinner1 = nullptr;
-    GtkWidget* Label1 = nullptr;
-    GtkWidget* Button1 = nullptr;
-    GtkWidget* Button2 = nullptr;
-
-    // Handlers, wired by name in the stored description.
-    bool FormClose();
-    void WebBrowser1DocumentComplete(WebKitLoadEvent event);
-    void Button1Click();
-    void Button2Click();
+    // The window's parts, for the tests that look at them and press them;
+    // the program itself goes through the methods above.
+    struct ForTests {
+        static GtkWindow* window(const ReportWindow& w) { return w.window_; }
+        static WebKitWebView* view(const ReportWindow& w) { return w.view_; }
+        static GtkWidget* status(const ReportWindow& w) { return w.status_; }
+        static GtkWidget* save_button(const ReportWindow& w) { return w.save_button_; }
+        static GtkWidget* print_button(const ReportWindow& w) { return w.print_button_; }
+    };
 
 private:
+    // Handlers of the signals the stored description wires by name; the
+    // functions it is given (in Signals) hand over to them.
+    struct Signals;
+    bool CloseRequested();
+    void ViewLoadChanged(WebKitLoadEvent event);
+    void SaveClicked();
+    void PrintClicked();
+
     void Prepare(std::shared_ptr<const ReportSubject> subject);
-    void Made(unsigned serial, std::string html, std::string error);
+    void ReportMade(unsigned serial, std::string html, std::string error);
     void SetPreparing(bool preparing, const std::string& status);
     void PlaceOver(GtkWindow* owner);
 
     GtkBuilder* builder_ = nullptr;
+    // The window's parts, named as in the stored description: the view of
+    // the report, and under it a spinner and a status line while a report is
+    // being made, and the Save and Print buttons.
+    GtkWindow* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* spinner_ = nullptr;
+    GtkWidget* status_ = nullptr;
+    GtkWidget* save_button_ = nullptr;
+    GtkWidget* print_button_ = nullptr;
     std::unique_ptr<quorvel::platform::ReportView> report_view_;
     std::shared_ptr<const quorvel::audit::Auditor> auditor_;
     // The subject of the report asked for last, and the number of that

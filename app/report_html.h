@@ -1,7 +1,7 @@
 // The report the window shows: the page audit of a checked source and
 // keyword, as quorvel-density --html renders it.
-#ifndef QUORVEL_APP_WINDOW_REPORT_H
-#define QUORVEL_APP_WINDOW_REPORT_H
+#ifndef QUORVEL_APP_REPORT_HTML_H
+#define QUORVEL_APP_REPORT_HTML_H
 
 #include <string>
 
@@ -26,9 +26,9 @@ inline constexpr const char* kTypedSourceEncoding = "—";
 // 2–8 %, the top 10 terms and phrases, no folding), rendered as the command
 // line's HTML report of one page. Throws quorvel::audit::LoadError when the
 // lexicon cannot be loaded.
-std::string render_window_report(const quorvel::audit::Auditor& auditor, const ReportSubject& subject);
+std::string render_report_html(const quorvel::audit::Auditor& auditor, const ReportSubject& subject);
 
-// The options render_window_report() audits with.
-const quorvel::audit::Options& window_report_options();
+// The options render_report_html() audits with.
+const quorvel::audit::Options& report_audit_options();
 
 #endif
