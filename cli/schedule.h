@@ -201,7 +201,12 @@ private:
             wake(*idle_.back());
             idle_.pop_back();
         }
-        for (; n > 0 && threads_.size() < limits_.jobs; --n) {
+        // A thread more than the cores is started only for an input that
+        // waits (on the network): for CPU work the cores' threads are
+        // enough, and one more would only sleep and wake in turn.
+        const bool waits = can_take() && !slots_[taken_ % limits_.window].cpu;
+        const std::size_t most = waits ? limits_.jobs : std::min(limits_.jobs, limits_.cpu);
+        for (; n > 0 && threads_.size() < most; --n) {
             const auto number = static_cast<unsigned>(threads_.size());
             ++waking_;
             threads_.emplace_back([this, number] { work_on(number); });
