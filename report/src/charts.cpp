@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unicode/utf8.h>
+
 #include "markup.h"
 #include "quorvel/density.h"
 
@@ -53,18 +55,15 @@ std::size_t columns(char32_t c) {
     return wide ? 2 : 1;
 }
 
-// Walks the characters of `valid` (UTF-8).
+// Walks the characters of `valid` (UTF-8): each(c, offset, bytes).
 template <class Each>
 void each_character(std::string_view valid, Each each) {
-    for (std::size_t i = 0; i < valid.size();) {
-        const auto b = static_cast<unsigned char>(valid[i]);
-        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
-        for (std::size_t k = 1; k < n && i + k < valid.size(); ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
-        }
-        each(c, i, std::min(n, valid.size() - i));
-        i += n;
+    const auto length = static_cast<std::int32_t>(valid.size());
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(valid.data(), i, length, c);
+        each(static_cast<char32_t>(c < 0 ? 0xFFFD : c), static_cast<std::size_t>(at), static_cast<std::size_t>(i - at));
     }
 }
 
