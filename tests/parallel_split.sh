@@ -11,7 +11,8 @@ work=$(mktemp -d)
 server=""
 cleanup() {
     exec 9>&- 2> /dev/null || true
-    [ -n "$server" ] && kill "$server" 2> /dev/null
+    # The server may have ended already, once its input closed.
+    if [ -n "$server" ]; then kill "$server" 2> /dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
